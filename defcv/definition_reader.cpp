@@ -1,0 +1,127 @@
+#include "defcv/definition_reader.h"
+
+#include "defcv/converter.h"
+#include "defcv/texts.h"
+#include "store/format.h"
+#include "store/sjis.h"
+
+namespace defcv {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Copies one token starting at `pos`: blanks, tabs and ';' end it outside
+// quotes; a double quote switches quoting and is not copied; a double-byte
+// character is copied whole. Returns false when the line ends inside quotes.
+bool copy_token(std::string_view line, std::size_t& pos, std::string& token) {
+  bool quoted = false;
+  while (pos < line.size()) {
+    char c = line[pos];
+    if (!quoted && (is_blank(c) || c == ';')) break;
+    if (c == '"') {
+      quoted = !quoted;
+      ++pos;
+    } else if (store::is_lead_byte(static_cast<unsigned char>(c))) {
+      token += c;
+      ++pos;
+      if (pos == line.size()) return !quoted;
+      token += line[pos++];
+    } else {
+      token += c;
+      ++pos;
+    }
+  }
+  return !quoted;
+}
+
+void skip_blanks(std::string_view line, std::size_t& pos) {
+  while (pos < line.size() && is_blank(line[pos])) ++pos;
+}
+
+bool ends_line(std::string_view line, std::size_t pos) {
+  return pos >= line.size() || line[pos] == ';';
+}
+
+}  // namespace
+
+DefinitionReader::DefinitionReader(const Converter& converter,
+                                   std::unique_ptr<platform::TextReader> file)
+    : converter_(converter), file_(std::move(file)) {}
+
+void DefinitionReader::fetch_line() {
+  converter_.print(store::format("#%d\r", line_number_));
+  file_->read_line(line_, kMaxLineBytes);
+  ++line_number_;
+  if (!line_.empty() && line_.back() == '\n') line_.pop_back();
+}
+
+void DefinitionReader::tokenize(std::string_view line) {
+  key_.clear();
+  value_.clear();
+  std::size_t pos = 0;
+  skip_blanks(line, pos);
+  if (ends_line(line, pos)) return;
+  if (!copy_token(line, pos, key_)) {
+    error("Unterminated string");
+    return;
+  }
+  skip_blanks(line, pos);
+  if (ends_line(line, pos)) return;
+  if (!copy_token(line, pos, value_)) error("Unterminated string");
+  while (!value_.empty() && is_blank(value_.back())) value_.pop_back();
+}
+
+void DefinitionReader::read_keyword_line() {
+  fetch_line();
+  tokenize(line_);
+}
+
+bool DefinitionReader::next_positional_line_end_allowed() {
+  for (;;) {
+    fetch_line();
+    if (at_end()) {
+      key_.clear();
+      value_.clear();
+      return false;
+    }
+    tokenize(line_);
+    if (!key_.empty()) {
+      value_ = key_;
+      return true;
+    }
+  }
+}
+
+void DefinitionReader::next_positional_line() {
+  if (!next_positional_line_end_allowed()) {
+    converter_.print(kUnexpectedEnd);
+    throw ConverterExit{kExitFatal};
+  }
+}
+
+char DefinitionReader::peek_list_mark() {
+  int c = file_->get();
+  if (c == '+' || c == '-') return static_cast<char>(c);
+  if (c != EOF) file_->unget(c);
+  return 0;
+}
+
+void DefinitionReader::message(const char* kind, std::string_view text) const {
+  converter_.print(store::format("%s %s %d: %.*s\n", kind, converter_.definition_name().c_str(),
+                                 line_number_, static_cast<int>(text.size()), text.data()));
+}
+
+void DefinitionReader::error(std::string_view text) {
+  message("Error", text);
+  ++error_count_;
+}
+
+void DefinitionReader::warning(std::string_view text) { message("Warning", text); }
+
+void DefinitionReader::fatal_error(std::string_view text) {
+  error(text);
+  throw ConverterExit{kExitFatal};
+}
+
+}  // namespace defcv

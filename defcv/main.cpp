@@ -1,0 +1,15 @@
+// KZDEFCV: converts the host's binary configuration files to commented
+// definition files and back.
+#include <string>
+#include <vector>
+
+#include "defcv/converter.h"
+#include "platform/standard_output.h"
+
+int main(int argc, char** argv) {
+  platform::init_standard_output();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  int code = defcv::run_converter(arguments, [](std::string_view text) { platform::print(text); });
+  platform::flush_standard_output();
+  return code;
+}

@@ -1,0 +1,45 @@
+// DOS path translation: the one place where a DOS path such as
+// A:\MESS\MESS001\MHEADER.DAT becomes a path on the host.
+//
+// Rules:
+// - KZ_DRIVE_A ... KZ_DRIVE_Z name the host directory that is each drive's root;
+//   drive A: is the host root "/" unless KZ_DRIVE_A says otherwise. Letters after
+//   the last mapped one do not exist; an unmapped letter before it, or a mapped one
+//   whose directory is missing, is a drive without medium.
+// - "\" and "/" both separate components (a 0x5C trail byte of a double-byte
+//   character is part of its name). A path without a drive is relative to the
+//   current directory, or a host absolute path when it starts with a separator;
+//   "X:NAME" is relative to the root of X.
+// - "." is dropped and ".." never climbs above the drive root (or above the
+//   current directory for a relative path).
+// - Each component is looked up exactly first, then ignoring ASCII case (first
+//   match in byte order); a component that does not exist is kept as written.
+// - "NUL" as the last component names the null device of that drive: it exists
+//   exactly when the drive exists and is ready.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Set when a file operation met a drive without medium, cleared by the drive
+// probe before it tries a drive (the DOS critical-error handler's flag).
+extern bool drive_not_ready;
+
+enum class PathStatus { ok, no_such_drive, drive_not_ready };
+
+struct HostPath {
+  PathStatus status = PathStatus::ok;
+  std::string path;             // host path; empty unless status is ok
+  bool is_null_device = false;  // the path names "X:\NUL"
+};
+
+// Translates a DOS path. A drive without medium also sets drive_not_ready.
+HostPath resolve_dos_path(std::string_view dos_path);
+
+// The host directory that is the root of drive `letter` (A-Z), or empty when the
+// letter is after the last mapped drive or unmapped.
+std::string drive_root(char letter);
+
+}  // namespace platform

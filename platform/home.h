@@ -1,0 +1,16 @@
+// The home directory: the directory of the running executable, or KZ_HOME when
+// set. Its DOS form names it on the drive whose root is its longest prefix
+// (KZ_DRIVE_A=/srv/pc98 and home /srv/pc98/BBS give A:\BBS).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+std::string home_host_directory();
+// DOS form of a host directory, without a trailing backslash ("A:" for a drive
+// root); the host path itself when no drive's root contains it.
+std::string dos_form_of(const std::string& host_directory);
+std::string home_dos_directory();
+
+}  // namespace platform

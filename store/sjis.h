@@ -1,0 +1,20 @@
+// Shift-JIS byte classes. Lead bytes 0x81-0x9F and 0xE0-0xFC start a double-byte
+// character; 0xA1-0xDF are single-byte katakana.
+#pragma once
+
+#include <string_view>
+
+namespace store {
+
+constexpr bool is_lead_byte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+constexpr bool is_trail_byte(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// True when the last byte of `text` is a single-byte character equal to `c`
+// (not the second byte of a double-byte character, as in 0x83 0x5C).
+bool ends_with_single_byte(std::string_view text, char c);
+
+}  // namespace store
