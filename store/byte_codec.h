@@ -71,11 +71,11 @@ constexpr void write(std::span<std::uint8_t> bytes, std::size_t offset, T value)
     bytes[offset + i] = static_cast<std::uint8_t>(raw >> (8 * i));
 }
 
-// A text field read from a file goes through its copier, so that a field whose
-// NUL was missing on disk is still a valid field in memory.
+// A text field is read as it lies on disk, bytes after its NUL included, so
+// that writing the record back loses nothing; its text never reads past W bytes.
 template <std::size_t W>
 void read(std::span<const std::uint8_t> bytes, std::size_t offset, FixedText<W>& value) {
-  value.assign(std::string_view(reinterpret_cast<const char*>(bytes.data() + offset), W));
+  for (std::size_t i = 0; i <= W; ++i) value.bytes[i] = static_cast<char>(bytes[offset + i]);
 }
 template <std::size_t W>
 void write(std::span<std::uint8_t> bytes, std::size_t offset, const FixedText<W>& value) {

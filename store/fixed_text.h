@@ -25,14 +25,14 @@ struct FixedText {
   explicit FixedText(std::string_view text) { assign(text); }
 
   void assign(std::string_view text) { copy_fixed(bytes.data(), W, text); }
-  // The text up to its NUL (never longer than W).
+  // The text up to its NUL, never longer than W even when a field read from a
+  // file lacks its NUL.
   std::string_view view() const {
     std::size_t n = 0;
     while (n < W && bytes[n] != '\0') ++n;
     return {bytes.data(), n};
   }
   std::string str() const { return std::string(view()); }
-  const char* c_str() const { return bytes.data(); }
   bool empty() const { return bytes[0] == '\0'; }
   bool operator==(const FixedText&) const = default;
 };

@@ -42,13 +42,19 @@ std::string TempTree::read_file(std::string_view relative) const {
   return read_host_file(path(relative));
 }
 
-bool TempTree::exists(std::string_view relative) const { return fs::exists(path(relative)); }
+bool TempTree::exists(std::string_view relative) const {
+  return fs::exists(path(relative));
+}
 
 std::string read_host_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::string read_fixture(const std::string& name) {
+  return read_host_file(std::string(KZ_FIXTURES) + "/" + name);
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

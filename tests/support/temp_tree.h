@@ -18,7 +18,7 @@ class TempTree {
   TempTree& operator=(const TempTree&) = delete;
 
   const std::string& root() const { return root_; }
-  std::string path(std::string_view relative) const;  // root + "/" + relative
+  std::string path(std::string_view relative) const;     // root + "/" + relative
   void make_directory(std::string_view relative) const;  // with parents
   void write_file(std::string_view relative, std::string_view bytes) const;
   std::string read_file(std::string_view relative) const;  // "" when missing
@@ -68,5 +68,8 @@ class ScopedCurrentDirectory {
 
 // Reads a whole host file ("" when missing).
 std::string read_host_file(const std::string& path);
+
+// A committed test fixture of tests/fixtures, as bytes.
+std::string read_fixture(const std::string& name);
 
 }  // namespace testing_support
