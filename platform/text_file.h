@@ -15,8 +15,8 @@ class TextReader {
  public:
   static std::unique_ptr<TextReader> open(std::string_view dos_path);
 
-  int get();           // next byte, or EOF
-  void unget(int c);   // pushes back one byte read by get
+  int get();          // next byte, or EOF
+  void unget(int c);  // pushes back one byte read by get
   // Like fgets: reads at most max_bytes bytes, up to and including a "\n".
   // Returns false, with `line` empty, when the end was reached before any byte.
   bool read_line(std::string& line, std::size_t max_bytes);

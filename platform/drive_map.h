@@ -1,0 +1,20 @@
+// The drive map: which drive letters exist and which host directory is the root
+// of each, read from KZ_DRIVE_A ... KZ_DRIVE_Z at every call so that a change of
+// the environment takes effect at once.
+#pragma once
+
+#include <string>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+
+struct Drive {
+  PathStatus status = PathStatus::no_such_drive;
+  std::string root;  // the mapped directory, also when it is missing; empty when unmapped
+};
+
+// Looks a drive letter up (either case) without touching drive_not_ready.
+Drive find_drive(char letter);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Standard output in the locale's codeset. A double-byte character split over
+// two prints is completed first: its lead byte waits for the next print.
+#include "platform/standard_output.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/encoding.h"
+#include "platform/sjis_bytes.h"
+
+namespace platform {
+
+namespace {
+
+bool utf8_output = false;
+std::string held_lead_byte;
+
+void write_bytes(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// Length of `text` without a lead byte at its end whose second byte is missing.
+std::size_t complete_length(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (is_lead_byte(text[i]) && i + 1 == text.size()) return i;
+    i += is_lead_byte(text[i]) ? 2 : 1;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+void init_standard_output() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_output = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  held_lead_byte.clear();
+}
+
+void print(std::string_view sjis) {
+  if (!utf8_output) {
+    write_bytes(sjis);
+    return;
+  }
+  std::string text = held_lead_byte + std::string(sjis);
+  const std::size_t complete = complete_length(text);
+  held_lead_byte = text.substr(complete);
+  text.resize(complete);
+  write_bytes(sjis_to_utf8(text));
+}
+
+void flush_standard_output() {
+  std::fflush(stdout);
+}
+
+}  // namespace platform
