@@ -6,15 +6,22 @@ namespace defcv {
 
 namespace {
 
-char lower(char c) { return store::ascii_lower(c); }
+char lower(char c) {
+  return store::ascii_lower(c);
+}
 
 Mode mode_of(char c) {
   switch (lower(c)) {
-    case 's': return Mode::system;
-    case 'c': return Mode::channel;
-    case 'm': return Mode::message_boards;
-    case 'f': return Mode::file_boards;
-    default: return Mode::none;
+    case 's':
+      return Mode::system;
+    case 'c':
+      return Mode::channel;
+    case 'm':
+      return Mode::message_boards;
+    case 'f':
+      return Mode::file_boards;
+    default:
+      return Mode::none;
   }
 }
 

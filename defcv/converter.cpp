@@ -12,19 +12,26 @@ namespace {
 
 const char* definition_name_of(Mode mode) {
   switch (mode) {
-    case Mode::system: return "KZ.DEF";
-    case Mode::channel: return "CHANNEL.DEF";
-    case Mode::message_boards: return "MESS.DEF";
-    case Mode::file_boards: return "FILE.DEF";
-    case Mode::none: break;
+    case Mode::system:
+      return "KZ.DEF";
+    case Mode::channel:
+      return "CHANNEL.DEF";
+    case Mode::message_boards:
+      return "MESS.DEF";
+    case Mode::file_boards:
+      return "FILE.DEF";
+    case Mode::none:
+      break;
   }
   return "";
 }
 
 int run_conversion(Converter& converter) {
   switch (converter.options().mode) {
-    case Mode::system: return run_system_conversion(converter);
-    default: break;
+    case Mode::system:
+      return run_system_conversion(converter);
+    default:
+      break;
   }
   converter.fatal("この変換はまだ使えません。異常終了します。");
 }
@@ -32,7 +39,9 @@ int run_conversion(Converter& converter) {
 }  // namespace
 
 Converter::Converter(const Options& options, Print print)
-    : options_(options), print_(std::move(print)), definition_name_(definition_name_of(options.mode)) {}
+    : options_(options),
+      print_(std::move(print)),
+      definition_name_(definition_name_of(options.mode)) {}
 
 Converter::~Converter() = default;
 
@@ -65,7 +74,9 @@ void Converter::check_date(std::string_view output_path, std::string_view output
   throw ConverterExit{kExitFatal};
 }
 
-void Converter::print_banner() const { print(banner_text()); }
+void Converter::print_banner() const {
+  print(banner_text());
+}
 
 DefinitionReader& Converter::begin_text_to_binary() {
   auto file = platform::TextReader::open(definition_name_);
@@ -86,17 +97,22 @@ void Converter::finish_definition(platform::TextWriter& writer) const {
 
 bool Converter::finish_text_to_binary() const {
   if (!reader_ || reader_->error_count() == 0) return true;
-  print(store::format("*** %d errors in %s ***\n", reader_->error_count(),
-                      definition_name_.c_str()));
+  print(
+      store::format("*** %d errors in %s ***\n", reader_->error_count(), definition_name_.c_str()));
   return false;
 }
 
 int run_converter(const std::vector<std::string>& arguments, const Print& print) {
   ParsedCommandLine parsed = parse_command_line(arguments);
   switch (parsed.result) {
-    case CommandLineResult::usage: print(usage_text()); return kExitFatal;
-    case CommandLineResult::both_directions: print(kBothDirectionsError); return kExitFatal;
-    case CommandLineResult::run: break;
+    case CommandLineResult::usage:
+      print(usage_text());
+      return kExitFatal;
+    case CommandLineResult::both_directions:
+      print(kBothDirectionsError);
+      return kExitFatal;
+    case CommandLineResult::run:
+      break;
   }
   try {
     Converter converter(parsed.options, print);

@@ -9,7 +9,9 @@ namespace defcv {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Copies one token starting at `pos`: blanks, tabs and ';' end it outside
 // quotes; a double quote switches quoting and is not copied; a double-byte
@@ -117,7 +119,9 @@ void DefinitionReader::error(std::string_view text) {
   ++error_count_;
 }
 
-void DefinitionReader::warning(std::string_view text) { message("Warning", text); }
+void DefinitionReader::warning(std::string_view text) {
+  message("Warning", text);
+}
 
 void DefinitionReader::fatal_error(std::string_view text) {
   error(text);

@@ -44,16 +44,16 @@ class DefinitionReader {
 
   // Value parsers: each reads the value token; on bad input it reports an
   // error and returns the error result.
-  int parse_switch();                  // on 1, off 0; error -1
-  int parse_plus_minus();              // '-' 1, '+' 0; error -1
-  std::int16_t parse_integer();        // error -1
-  std::int32_t parse_long();           // error -1
-  std::uint32_t parse_hex();           // error 0xFFFFFFFF
-  std::string parse_text();            // the value token itself
-  std::string parse_directory();       // one trailing backslash removed
-  std::uint32_t parse_timetable();     // bit h for hour h; error all bits set
-  int parse_level();                   // 1-7; error -1
-  std::uint8_t parse_drive();          // 'A'-'Z'; error 0xFF
+  int parse_switch();               // on 1, off 0; error -1
+  int parse_plus_minus();           // '-' 1, '+' 0; error -1
+  std::int16_t parse_integer();     // error -1
+  std::int32_t parse_long();        // error -1
+  std::uint32_t parse_hex();        // error 0xFFFFFFFF
+  std::string parse_text();         // the value token itself
+  std::string parse_directory();    // one trailing backslash removed
+  std::uint32_t parse_timetable();  // bit h for hour h; error all bits set
+  int parse_level();                // 1-7; error -1
+  std::uint8_t parse_drive();       // 'A'-'Z'; error 0xFF
 
   // The tokenizer on its own, for a line without its line end.
   void tokenize(std::string_view line);

@@ -13,7 +13,9 @@ namespace {
 namespace sw = store::system_switch;
 using store::SystemRecord;
 
-const char* on_off(bool on) { return on ? "on" : "off"; }
+const char* on_off(bool on) {
+  return on ? "on" : "off";
+}
 const char* on_off(const SystemRecord& s, const store::SystemSwitch& setting) {
   return on_off(setting.get(s));
 }
@@ -160,8 +162,7 @@ std::string log_piece(const SystemRecord& s) {
       "ABORTLOG\t%s\t\t; 強制切断ログ\n"
       "DEBUGLOG\t%s\t\t; デバッグログ\n",
       on_off(s.systemlog), on_off(s.acsyslog), on_off(s.filelog), on_off(s, sw::signuplog),
-      on_off(s, sw::changedatalog), on_off(s.iderrorlog), on_off(s.abortlog),
-      on_off(s.debuglog));
+      on_off(s, sw::changedatalog), on_off(s.iderrorlog), on_off(s.abortlog), on_off(s.debuglog));
 }
 
 // Ends without a line end: the next piece starts with one.

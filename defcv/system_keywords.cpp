@@ -31,7 +31,9 @@ Store switch_of(SystemSwitch setting) {
   return [setting](DefinitionReader& r, SystemImage& s) { setting.set(s, r.parse_switch() != 0); };
 }
 
-Store flag(std::uint8_t SystemImage::*field) { return switch_of(store::system_switch::flag(field)); }
+Store flag(std::uint8_t SystemImage::*field) {
+  return switch_of(store::system_switch::flag(field));
+}
 
 Store hex(std::uint16_t SystemImage::*field) {
   return [field](DefinitionReader& r, SystemImage& s) {

@@ -19,6 +19,8 @@ std::string usage_text() {
          "\n";
 }
 
-std::string banner_text() { return "\n KZDEFCV ver1.31.1\n" + std::string(70, '-') + "\n"; }
+std::string banner_text() {
+  return "\n KZDEFCV ver1.31.1\n" + std::string(70, '-') + "\n";
+}
 
 }  // namespace defcv

@@ -27,7 +27,9 @@ std::uint64_t decimal_prefix(std::string_view text, bool* has_digits = nullptr) 
   return negative ? ~value + 1 : value;
 }
 
-bool looks_like_zero(const std::string& text) { return !text.empty() && text[0] == '0'; }
+bool looks_like_zero(const std::string& text) {
+  return !text.empty() && text[0] == '0';
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -91,7 +93,9 @@ std::uint32_t DefinitionReader::parse_hex() {
   return negative ? ~number + 1 : number;
 }
 
-std::string DefinitionReader::parse_text() { return value_; }
+std::string DefinitionReader::parse_text() {
+  return value_;
+}
 
 std::string DefinitionReader::parse_directory() {
   std::string directory = value_;

@@ -34,7 +34,7 @@ struct Bytes {
 template <class T>
 struct FieldWidth;
 template <class T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 struct FieldWidth<T> {
   static constexpr std::size_t value = sizeof(T);
 };
@@ -56,7 +56,7 @@ inline constexpr std::size_t field_width = FieldWidth<std::remove_cv_t<T>>::valu
 namespace codec {
 
 template <class T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 constexpr void read(std::span<const std::uint8_t> bytes, std::size_t offset, T& value) {
   std::make_unsigned_t<T> raw = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -64,7 +64,7 @@ constexpr void read(std::span<const std::uint8_t> bytes, std::size_t offset, T& 
   value = static_cast<T>(raw);
 }
 template <class T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 constexpr void write(std::span<std::uint8_t> bytes, std::size_t offset, T value) {
   auto raw = static_cast<std::make_unsigned_t<T>>(value);
   for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -79,7 +79,8 @@ void read(std::span<const std::uint8_t> bytes, std::size_t offset, FixedText<W>&
 }
 template <std::size_t W>
 void write(std::span<std::uint8_t> bytes, std::size_t offset, const FixedText<W>& value) {
-  for (std::size_t i = 0; i <= W; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value.bytes[i]);
+  for (std::size_t i = 0; i <= W; ++i)
+    bytes[offset + i] = static_cast<std::uint8_t>(value.bytes[i]);
 }
 
 template <std::size_t N>

@@ -11,9 +11,9 @@ namespace store {
 
 class OwnedString {
  public:
-  OwnedString();                            // capacity 0, empty
+  OwnedString();                                // capacity 0, empty
   explicit OwnedString(std::string_view text);  // capacity = length of the text
-  OwnedString(const OwnedString& other);    // capacity and text copied
+  OwnedString(const OwnedString& other);        // capacity and text copied
   OwnedString& operator=(const OwnedString& other);
 
   // Negative n counts as 0; the text is lost, the buffer is n + 1 NUL bytes.

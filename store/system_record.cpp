@@ -52,7 +52,9 @@ SystemRecord::SystemRecord(std::string_view home_directory) {
   home_.assign(home_directory);
 }
 
-std::string SystemRecord::file_path() const { return path_join(home_.view(), kSystemFileName); }
+std::string SystemRecord::file_path() const {
+  return path_join(home_.view(), kSystemFileName);
+}
 
 int SystemRecord::load() {
   auto file = platform::File::open(file_path(), "rb");

@@ -48,8 +48,7 @@ struct SystemImage {
   std::int16_t signuplevel = 0;
   std::uint8_t acsyslog = 0;
   std::int16_t aclog_line = 0;
-  std::uint8_t filelog = 0, iderrorlog = 0, debuglog = 0, coreleft = 0, clock = 0,
-               loopcount = 0;
+  std::uint8_t filelog = 0, iderrorlog = 0, debuglog = 0, coreleft = 0, clock = 0, loopcount = 0;
   Bytes<1> reserved_864;
   std::uint8_t idshort = 0, restobase = 0;
   std::uint8_t newsmode = 0, filenewstime = 0, filenewsbat = 0;
@@ -74,7 +73,7 @@ struct SystemImage {
 
 // The disk layout: offset of every field, in order.
 template <class Image, class Visit>
-  requires std::same_as<std::remove_const_t<Image>, SystemImage>
+requires std::same_as<std::remove_const_t<Image>, SystemImage>
 constexpr void visit_fields(Image& r, Visit&& v) {
   v(0, r.format_word1);
   v(2, r.format_word2);
@@ -159,7 +158,9 @@ struct SystemSwitch {
 };
 
 namespace system_switch {
-constexpr SystemSwitch flag(std::uint8_t SystemImage::*byte) { return {byte, nullptr, 0, false}; }
+constexpr SystemSwitch flag(std::uint8_t SystemImage::*byte) {
+  return {byte, nullptr, 0, false};
+}
 constexpr SystemSwitch bit(std::uint8_t SystemImage::*byte, std::uint16_t mask) {
   return {byte, nullptr, mask, false};
 }

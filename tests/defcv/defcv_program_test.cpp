@@ -1,9 +1,8 @@
 // Black-box tests of the KZDEFCV program: run in a temporary home, compare the
 // files it writes and what it prints byte for byte.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
-
-#include <gtest/gtest.h>
 
 #include "defcv/run_defcv.h"
 #include "support/temp_tree.h"
@@ -19,7 +18,9 @@ const std::string kBanner = "\n KZDEFCV ver1.31.1\n" + std::string(70, '-') + "\
 
 class DefcvProgram : public ::testing::Test {
  protected:
-  DefcvRun run(const std::string& arguments) { return run_defcv(arguments, tree.root(), tree.root()); }
+  DefcvRun run(const std::string& arguments) {
+    return run_defcv(arguments, tree.root(), tree.root());
+  }
   void set_mtime(const std::string& name, time_t when) {
     struct utimbuf times = {when, when};
     ASSERT_EQ(utime(tree.path(name).c_str(), &times), 0);
@@ -72,8 +73,7 @@ TEST_F(DefcvProgram, EmptyDefinitionGivesOnlyTheFormatWords) {
   tree.write_file("KZ.DEF", "");
   DefcvRun result = run("s");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output,
-            kBanner + "Converting 'KZ.DEF' to 'KZ.BIN'\n#0\rComplete convert\n\n");
+  EXPECT_EQ(result.output, kBanner + "Converting 'KZ.DEF' to 'KZ.BIN'\n#0\rComplete convert\n\n");
   std::string expected(2048, '\0');
   expected[0] = 0x28;
   expected[1] = 0x01;

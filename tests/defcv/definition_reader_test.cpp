@@ -88,83 +88,98 @@ void expect_parses(const char* parser, const std::function<long long(DefinitionR
 }
 
 TEST_F(Reader, ParsesNumbers) {
-  expect_parses("integer", [](DefinitionReader& r) { return r.parse_integer(); },
-                {{"12", 12, ""},
-                 {"-1", -1, ""},
-                 {"0", 0, ""},
-                 {"00", 0, ""},
-                 {"12abc", 12, ""},
-                 {"+7", 7, ""},
-                 {"40000", -25536, ""},
-                 {"abc", -1, "Error KZ.DEF 0: Illegal integer 'abc'\n"},
-                 {"", -1, "Error KZ.DEF 0: Illegal integer ''\n"},
-                 {"-0", -1, "Error KZ.DEF 0: Illegal integer '-0'\n"}},
-                converter, printed);
-  expect_parses("long", [](DefinitionReader& r) { return r.parse_long(); },
-                {{"70000", 70000, ""}, {"-2", -2, ""}, {"x1", -1, "Error KZ.DEF 0: Illegal long 'x1'\n"}},
-                converter, printed);
-  expect_parses("hex", [](DefinitionReader& r) { return r.parse_hex(); },
-                {{"0x0f", 15, ""},
-                 {"0F", 15, ""},
-                 {"f", 15, ""},
-                 {"0X1A", 26, ""},
-                 {"0", 0, ""},
-                 {"7g", 7, ""},
-                 {"zz", 0xFFFFFFFF, "Error KZ.DEF 0: Illegal hex 'zz'\n"},
-                 {"", 0xFFFFFFFF, "Error KZ.DEF 0: Illegal hex ''\n"}},
-                converter, printed);
+  expect_parses(
+      "integer", [](DefinitionReader& r) { return r.parse_integer(); },
+      {{"12", 12, ""},
+       {"-1", -1, ""},
+       {"0", 0, ""},
+       {"00", 0, ""},
+       {"12abc", 12, ""},
+       {"+7", 7, ""},
+       {"40000", -25536, ""},
+       {"abc", -1, "Error KZ.DEF 0: Illegal integer 'abc'\n"},
+       {"", -1, "Error KZ.DEF 0: Illegal integer ''\n"},
+       {"-0", -1, "Error KZ.DEF 0: Illegal integer '-0'\n"}},
+      converter, printed);
+  expect_parses(
+      "long", [](DefinitionReader& r) { return r.parse_long(); },
+      {{"70000", 70000, ""}, {"-2", -2, ""}, {"x1", -1, "Error KZ.DEF 0: Illegal long 'x1'\n"}},
+      converter, printed);
+  expect_parses(
+      "hex", [](DefinitionReader& r) { return r.parse_hex(); },
+      {{"0x0f", 15, ""},
+       {"0F", 15, ""},
+       {"f", 15, ""},
+       {"0X1A", 26, ""},
+       {"0", 0, ""},
+       {"7g", 7, ""},
+       {"zz", 0xFFFFFFFF, "Error KZ.DEF 0: Illegal hex 'zz'\n"},
+       {"", 0xFFFFFFFF, "Error KZ.DEF 0: Illegal hex ''\n"}},
+      converter, printed);
 }
 
 TEST_F(Reader, ParsesSwitchesLevelsAndDrives) {
   const char* switch_error = "Error KZ.DEF 0: Switch must be 'on' or 'off'\n";
-  expect_parses("switch", [](DefinitionReader& r) { return r.parse_switch(); },
-                {{"on", 1, ""}, {"OFF", 0, ""}, {"On", 1, ""}, {"yes", -1, switch_error},
-                 {"", -1, switch_error}},
-                converter, printed);
-  expect_parses("plus-minus", [](DefinitionReader& r) { return r.parse_plus_minus(); },
-                {{"-", 1, ""}, {"+", 0, ""}, {"+-", -1, "Error KZ.DEF 0: Must be '+' or '-'\n"}},
-                converter, printed);
-  expect_parses("level", [](DefinitionReader& r) { return r.parse_level(); },
-                {{"1", 1, ""},
-                 {"7", 7, ""},
-                 {"0", -1, "Error KZ.DEF 0: Level must be 1-7\n"},
-                 {"8", -1, "Error KZ.DEF 0: Level must be 1-7\n"},
-                 {"x", -1, "Error KZ.DEF 0: Integer expected\n"}},
-                converter, printed);
+  expect_parses(
+      "switch", [](DefinitionReader& r) { return r.parse_switch(); },
+      {{"on", 1, ""},
+       {"OFF", 0, ""},
+       {"On", 1, ""},
+       {"yes", -1, switch_error},
+       {"", -1, switch_error}},
+      converter, printed);
+  expect_parses(
+      "plus-minus", [](DefinitionReader& r) { return r.parse_plus_minus(); },
+      {{"-", 1, ""}, {"+", 0, ""}, {"+-", -1, "Error KZ.DEF 0: Must be '+' or '-'\n"}}, converter,
+      printed);
+  expect_parses(
+      "level", [](DefinitionReader& r) { return r.parse_level(); },
+      {{"1", 1, ""},
+       {"7", 7, ""},
+       {"0", -1, "Error KZ.DEF 0: Level must be 1-7\n"},
+       {"8", -1, "Error KZ.DEF 0: Level must be 1-7\n"},
+       {"x", -1, "Error KZ.DEF 0: Integer expected\n"}},
+      converter, printed);
   const char* drive_error = "Error KZ.DEF 0: Drive must be 'A'-'Z'\n";
-  expect_parses("drive", [](DefinitionReader& r) { return r.parse_drive(); },
-                {{"c", 'C', ""}, {"Z", 'Z', ""}, {"CD", 0xFF, drive_error},
-                 {"1", 0xFF, drive_error}, {"", 0xFF, drive_error}},
-                converter, printed);
+  expect_parses(
+      "drive", [](DefinitionReader& r) { return r.parse_drive(); },
+      {{"c", 'C', ""},
+       {"Z", 'Z', ""},
+       {"CD", 0xFF, drive_error},
+       {"1", 0xFF, drive_error},
+       {"", 0xFF, drive_error}},
+      converter, printed);
 }
 
 TEST_F(Reader, ParsesTimetables) {
   const std::string all_day(24, '1');
-  expect_parses("timetable", [](DefinitionReader& r) { return r.parse_timetable(); },
-                {{"111000000000000000000111", 0x00E00007, ""},
-                 {"1111", 0xF, "Warning KZ.DEF 0: Short timetable '1111'\n"},
-                 {"11111111111111111111111", 0x7FFFFF,
-                  "Warning KZ.DEF 0: Short timetable '11111111111111111111111'\n"},
-                 {"000000000000000000000001x", 0x800000,
-                  "Warning KZ.DEF 0: Long timetable '000000000000000000000001x'\n"},
-                 {"0000000000000000000000002", 0x0,
-                  "Warning KZ.DEF 0: Long timetable '0000000000000000000000002'\n"},
-                 {"000000000000x00000000000", 0xFFFFFFFF,
-                  "Error KZ.DEF 0: Timetable must be 1 or 0\n"}},
-                converter, printed);
+  expect_parses(
+      "timetable", [](DefinitionReader& r) { return r.parse_timetable(); },
+      {{"111000000000000000000111", 0x00E00007, ""},
+       {"1111", 0xF, "Warning KZ.DEF 0: Short timetable '1111'\n"},
+       {"11111111111111111111111", 0x7FFFFF,
+        "Warning KZ.DEF 0: Short timetable '11111111111111111111111'\n"},
+       {"000000000000000000000001x", 0x800000,
+        "Warning KZ.DEF 0: Long timetable '000000000000000000000001x'\n"},
+       {"0000000000000000000000002", 0x0,
+        "Warning KZ.DEF 0: Long timetable '0000000000000000000000002'\n"},
+       {"000000000000x00000000000", 0xFFFFFFFF, "Error KZ.DEF 0: Timetable must be 1 or 0\n"}},
+      converter, printed);
 }
 
 TEST_F(Reader, ParsesDirectoriesAndTexts) {
   struct {
     const char* value;
     const char* directory;
-  } cases[] = {
-      {"C:\\BBS\\HELP\\", "C:\\BBS\\HELP"},
-      {"C:\\BBS\\HELP", "C:\\BBS\\HELP"},
-      {"C:\\", "C:"},
-      {"C:\\BBS\\\\", "C:\\BBS\\"},
-      {"C:\\\x83\x5C", "C:\\\x83\x5C"},  // ends in a double-byte character, not a backslash
-  };
+  } cases
+      [] =
+          {
+              {"C:\\BBS\\HELP\\", "C:\\BBS\\HELP"},
+              {"C:\\BBS\\HELP", "C:\\BBS\\HELP"},
+              {"C:\\", "C:"},
+              {"C:\\BBS\\\\", "C:\\BBS\\"},
+              {"C:\\\x83\x5C", "C:\\\x83\x5C"},  // ends in a double-byte character, not a backslash
+          };
   for (const auto& c : cases) {
     DefinitionReader r(converter, nullptr);
     r.tokenize(std::string("KEY ") + c.value);
@@ -189,7 +204,10 @@ TEST(CommandLine, ReadsOptionsAndModes) {
       {{"-c", "-t", "c"}, CommandLineResult::run, Mode::channel, Direction::to_text, true},
       {{"m", "F"}, CommandLineResult::run, Mode::file_boards, Direction::to_binary, false},
       {{"-bx", "mess"}, CommandLineResult::run, Mode::message_boards, Direction::to_binary, false},
-      {{"-b", "-b", "s"}, CommandLineResult::both_directions, Mode::none, Direction::to_binary,
+      {{"-b", "-b", "s"},
+       CommandLineResult::both_directions,
+       Mode::none,
+       Direction::to_binary,
        false},
       {{"-x", "s"}, CommandLineResult::usage, Mode::none, Direction::none, false},
       {{"-"}, CommandLineResult::usage, Mode::none, Direction::none, false},

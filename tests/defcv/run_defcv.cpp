@@ -23,5 +23,4 @@ DefcvRun run_defcv(const std::string& arguments, const std::string& directory,
   return run;
 }
 
-
 }  // namespace testing_support

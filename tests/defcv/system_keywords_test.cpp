@@ -71,7 +71,7 @@ TEST(SystemDefinitionText, QuotesValuesThatWouldNotReadBack) {
       {"two words", "\"two words\""},
       {"tab\there", "\"tab\there\""},
       {"semi;colon", "\"semi;colon\""},
-      {"\x81\x40全角", "\x81\x40全角"},    // a full-width blank is no separator
+      {"\x81\x40全角", "\x81\x40全角"},  // a full-width blank is no separator
       {"say \"hi\"", "\"say \"hi\"\""},  // a double quote is written as it is
   };
   for (const auto& c : cases) EXPECT_EQ(defcv::definition_value(c.text), c.written) << c.text;
