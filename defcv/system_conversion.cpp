@@ -325,15 +325,21 @@ int binary_to_text(Converter& converter) {
 }  // namespace
 
 std::string definition_value(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  bool needs_quotes = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
     char c = text[i];
     if (store::is_lead_byte(static_cast<unsigned char>(c))) {
+      if (i + 1 == text.size()) break;
       ++i;
     } else if (c == ' ' || c == '\t' || c == ';') {
-      return "\"" + std::string(text) + "\"";
+      needs_quotes = true;
     }
   }
-  return std::string(text);
+  // A field cut at its width can end in half a double-byte character; written
+  // out, that lone first byte would swallow the separator after it.
+  std::string value(text.substr(0, i));
+  return needs_quotes ? "\"" + value + "\"" : value;
 }
 
 std::string system_definition_text(const store::SystemRecord& s) {
