@@ -1,5 +1,7 @@
 #include "defcv/converter.h"
 
+#include "defcv/board_conversion.h"
+#include "defcv/channel_conversion.h"
 #include "defcv/command_line.h"
 #include "defcv/definition_reader.h"
 #include "defcv/system_conversion.h"
@@ -28,12 +30,13 @@ const char* definition_name_of(Mode mode) {
 
 int run_conversion(Converter& converter) {
   switch (converter.options().mode) {
-    case Mode::system:
-      return run_system_conversion(converter);
-    default:
-      break;
+    case Mode::system: return run_system_conversion(converter);
+    case Mode::channel: return run_channel_conversion(converter);
+    case Mode::message_boards:
+    case Mode::file_boards: return run_board_conversion(converter);
+    case Mode::none: break;
   }
-  converter.fatal("この変換はまだ使えません。異常終了します。");
+  return kExitFatal;
 }
 
 }  // namespace
