@@ -1,0 +1,163 @@
+#include "maint/user_records.h"
+
+#include <span>
+
+#include "store/byte_codec.h"
+#include "store/format.h"
+
+namespace maint {
+
+namespace {
+
+#ifndef KZ_ID_SCRAMBLE_MASK
+#define KZ_ID_SCRAMBLE_MASK 0x5A
+#endif
+constexpr std::uint8_t kScrambleMask = KZ_ID_SCRAMBLE_MASK;
+
+constexpr std::int32_t kBlankUserNumber = -2;
+constexpr std::uint16_t kBlankLevel = 1;
+constexpr const char* kBlankIdString = "--------";
+constexpr std::size_t kIdLength = 8;
+
+std::string cut(std::string_view text) {
+  return std::string(text.substr(0, kIdLength));
+}
+
+}  // namespace
+
+UserRecordStore::UserRecordStore() : clock_([] { return std::time(nullptr); }) {}
+UserRecordStore::~UserRecordStore() = default;
+
+void UserRecordStore::configure(std::string path, std::string_view id_header,
+                                std::string_view id_guest, std::string_view id_sysop) {
+  path_ = std::move(path);
+  id_header_ = cut(id_header);
+  id_guest_ = cut(id_guest);
+  id_sysop_ = cut(id_sysop);
+  configured_ = true;
+}
+
+std::string UserRecordStore::id_string_of(std::int32_t user_number) const {
+  if (user_number == 0) return id_sysop_;
+  if (user_number == -1) return id_guest_;
+  int width = static_cast<int>(kIdLength - id_header_.size());
+  return cut(id_header_ + store::format("%0*d", width, user_number));
+}
+
+UserRecord::UserRecord(UserRecordStore& store) : store_(store) {
+  make_blank();
+  open();
+}
+
+UserRecord::~UserRecord() {
+  release();
+}
+
+void UserRecord::open() {
+  if (holds_stream_ || !store_.configured_) return;
+  if (store_.use_count_ == 0) {
+    store_.stream_ = platform::File::open(store_.path_, "r+b");
+    if (!store_.stream_)
+      store_.stream_ = platform::File::open(store_.path_, "w+b", platform::Access::owner_only);
+  }
+  if (!store_.stream_) return;
+  ++store_.use_count_;
+  holds_stream_ = true;
+}
+
+void UserRecord::release() {
+  if (!holds_stream_) return;
+  holds_stream_ = false;
+  if (store_.use_count_ > 0 && --store_.use_count_ == 0) store_.stream_.reset();
+}
+
+int UserRecord::count() {
+  open();
+  if (!holds_stream_) return 0;
+  long size = store_.stream_->size();
+  return size < 0 ? 0 : static_cast<int>(size / static_cast<long>(kUserRecordSize));
+}
+
+int UserRecord::read(int n) {
+  open();
+  if (!holds_stream_) return -1;
+  platform::File& file = *store_.stream_;
+  long offset = static_cast<long>(kUserRecordSize) * n;
+  if (n < 0 || !file.seek(offset) || file.read(bytes_.data(), bytes_.size()) != bytes_.size()) {
+    make_blank();
+    return -1;
+  }
+  if (bytes_[user_layout::scramble_flag] != 0) scramble();
+  id_string_ = store_.id_string_of(n);
+  return 0;
+}
+
+int UserRecord::write(bool flush) {
+  std::int32_t number = user_number();
+  if (number < 0) return -1;
+  open();
+  if (!holds_stream_) return -1;
+  platform::File& file = *store_.stream_;
+  if (!file.seek(static_cast<long>(kUserRecordSize) * number)) return -1;
+  if (bytes_[user_layout::scramble_flag] != 0) scramble();
+  if (file.write(bytes_.data(), bytes_.size()) != bytes_.size()) return -1;
+  if (flush && !file.commit()) return -1;
+  return 0;
+}
+
+void UserRecord::make_blank() {
+  bytes_.fill(0);
+  store::codec::write(bytes_, user_layout::user_number, kBlankUserNumber);
+  auto now = static_cast<std::uint32_t>(store_.clock_());
+  for (std::size_t offset : user_layout::login_times) store::codec::write(bytes_, offset, now);
+  store::codec::write(bytes_, user_layout::level, kBlankLevel);
+  id_string_ = kBlankIdString;
+}
+
+std::int32_t UserRecord::user_number() const {
+  std::int32_t number = 0;
+  store::codec::read(bytes_, user_layout::user_number, number);
+  return number;
+}
+
+std::int16_t UserRecord::read_pointer(int board) const {
+  std::int16_t position = 0;
+  if (board >= 0 && board < kBoardCount)
+    store::codec::read(bytes_, user_layout::read_pointers + 2 * board, position);
+  return position;
+}
+
+void UserRecord::set_read_pointer(int board, std::int16_t position) {
+  if (board >= 0 && board < kBoardCount)
+    store::codec::write(bytes_, user_layout::read_pointers + 2 * board, position);
+}
+
+void UserRecord::scramble() {
+  for (std::size_t i = 0; i < user_layout::scrambled_size; ++i) bytes_[i] ^= kScrambleMask;
+}
+
+int adjust_read_pointers(UserRecordStore& users, int board, int removed,
+                         const AdjustmentDisplay& display) {
+  if (board < 0 || board >= kBoardCount) return -1;
+  auto record = std::make_unique<UserRecord>(users);
+  if (display.begin) display.begin(record->count());
+  int result = 0;
+  for (int n = 0;; ++n) {
+    if (display.step) display.step(n);
+    if (record->read(n) != 0) break;
+    // A record that does not carry its own number would be written elsewhere.
+    if (record->user_number() != n) continue;
+    int moved = record->read_pointer(board) - removed;
+    record->set_read_pointer(board, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
+    if (record->write(false) != 0) {
+      if (display.error) display.error(kUserFileUnwritable);
+      result = -1;
+      break;
+    }
+  }
+  record.reset();
+  if (display.end) display.end();
+  return result;
+}
+
+}  // namespace maint

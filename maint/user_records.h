@@ -1,0 +1,125 @@
+// The user records of ID.DAT (2048 bytes each, record n for user number n, no
+// header), as far as the tools use them: the stored user number, the read
+// pointers per message board and the scramble flag. Every other byte belongs
+// to the host and is written back exactly as it was read.
+//
+// One store per program shares one stream of ID.DAT among all open record
+// objects through a use count:
+//
+//   maint::UserRecordStore users;
+//   users.configure(store::path_join(home, "ID.DAT"), id_header, id_guest, id_sysop);
+//   maint::UserRecord record(users);           // blank, and ID.DAT opened
+//   if (record.read(7) == 0) record.id_string();  // "ZOAN0007"
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace maint {
+
+inline constexpr std::size_t kUserRecordSize = 2048;
+inline constexpr int kBoardCount = 256;
+
+// Offsets of the fields the tools use.
+namespace user_layout {
+inline constexpr std::size_t user_number = 0;                  // i32; -2 in a blank record
+inline constexpr std::size_t login_times[] = {275, 279, 283};  // u32 time values
+inline constexpr std::size_t level = 287;                      // u16
+inline constexpr std::size_t read_pointers = 289;              // 256 x i16, one per message board
+inline constexpr std::size_t scramble_flag = 1078;             // u8; not 0: bytes 0-1023 scrambled
+inline constexpr std::size_t scrambled_size = 1024;
+}  // namespace user_layout
+
+class UserRecord;
+
+class UserRecordStore {
+ public:
+  UserRecordStore();
+  ~UserRecordStore();
+
+  void configure(std::string path, std::string_view id_header, std::string_view id_guest,
+                 std::string_view id_sysop);
+  bool configured() const { return configured_; }
+  // The time that blank records carry; the host's clock unless a test sets one.
+  void set_clock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+
+  // "%s%%0%dd" of the ID header applied to n, cut to 8 characters; 0 is the
+  // system operator's ID, -1 the guest's.
+  std::string id_string_of(std::int32_t user_number) const;
+  int use_count() const { return use_count_; }
+
+ private:
+  friend class UserRecord;
+  std::string path_;
+  std::string id_header_, id_guest_, id_sysop_;
+  bool configured_ = false;
+  std::unique_ptr<platform::File> stream_;
+  int use_count_ = 0;
+  std::function<std::time_t()> clock_;
+};
+
+class UserRecord {
+ public:
+  // A blank record that holds the shared stream (when the store is configured).
+  explicit UserRecord(UserRecordStore& store);
+  ~UserRecord();
+  UserRecord(const UserRecord&) = delete;
+  UserRecord& operator=(const UserRecord&) = delete;
+
+  void open();
+  void release();
+  bool holds_stream() const { return holds_stream_; }
+
+  // Number of whole records in ID.DAT; 0 when it cannot be opened or measured.
+  int count();
+  // 0 on success; -1 when the stream is not held or the record is not all
+  // there (the object is then blank).
+  int read(int n);
+  // Writes at the stored user number; -1 when it is negative, the stream is not
+  // held, or the record could not be written. With `flush` it is committed to
+  // the disk. The object's copy stays scrambled afterwards: read it again.
+  int write(bool flush);
+  void make_blank();
+
+  std::int32_t user_number() const;
+  std::int16_t read_pointer(int board) const;
+  void set_read_pointer(int board, std::int16_t position);
+  const std::string& id_string() const { return id_string_; }
+  const std::array<std::uint8_t, kUserRecordSize>& bytes() const { return bytes_; }
+
+ private:
+  void scramble();
+
+  UserRecordStore& store_;
+  std::array<std::uint8_t, kUserRecordSize> bytes_{};
+  bool holds_stream_ = false;
+  std::string id_string_;
+};
+
+// How the read pointer adjustment shows itself: a progress window over the
+// records and an error box. Any of them may be empty.
+struct AdjustmentDisplay {
+  std::function<void(int total)> begin;
+  std::function<void(int done)> step;
+  std::function<void()> end;
+  std::function<void(const char* message)> error;
+};
+
+inline constexpr const char* kAdjustmentTitle = "ポインタ移動";
+inline constexpr const char* kUserFileUnwritable = "ＩＤファイルが書けないので異常終了します";
+
+// Moves every user's read pointer of message board `board` back by `removed`
+// positions, not below 0. A record whose stored number is negative or is not
+// its position in the file is left as it is. 0 on success, -1 when a record
+// could not be written (the error has been shown).
+int adjust_read_pointers(UserRecordStore& users, int board, int removed,
+                         const AdjustmentDisplay& display = {});
+
+}  // namespace maint
