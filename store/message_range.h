@@ -1,0 +1,27 @@
+// The message range of a message board: the numbers of the first and the last
+// header record and the position of the last one, as the header scan finds
+// them. Messages are numbered 1 to 9999 in posting order and the numbering
+// wraps from 9999 to 1; when last_number < first_number it has wrapped.
+#pragma once
+
+#include <cstdint>
+
+namespace store {
+
+inline constexpr int kHighestMessageNumber = 9999;
+
+struct MessageRange {
+  std::int16_t first_number = 0;    // 0: the board has no messages
+  std::int16_t last_number = 0;     // 0 when there is none
+  std::int16_t last_position = -1;  // -1 when the header file is empty
+
+  bool wrapped() const { return last_number < first_number; }
+  // Never more than the header records that the file really holds.
+  int message_count() const;
+  bool number_in_range(int n) const;
+  // -1 when n is not in range.
+  int position_of_number(int n) const;
+  int number_at_position(int p) const;
+};
+
+}  // namespace store
