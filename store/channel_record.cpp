@@ -1,0 +1,115 @@
+#include "store/channel_record.h"
+
+#include <utility>
+
+#include "platform/file.h"
+#include "platform/machine.h"
+
+namespace store {
+
+namespace {
+
+using RecordBytes = std::array<std::uint8_t, kChannelRecordSize>;
+
+std::uint16_t next_channel_number = 0;
+
+bool is_stored_channel(std::uint16_t number) {
+  return number >= 1 && number <= kChannelCount;
+}
+
+long record_offset(std::uint16_t number) {
+  return static_cast<long>(number - 1) * static_cast<long>(kChannelRecordSize);
+}
+
+// Opens the file for update, creating it only when it does not exist: a file
+// that exists but cannot be updated is never truncated in its place.
+std::unique_ptr<platform::File> open_for_update(const std::string& path) {
+  if (auto file = platform::File::open(path, "r+b")) return file;
+  if (platform::File::open(path, "rb")) return nullptr;
+  return platform::File::open(path, "w+b");
+}
+
+template <std::size_t... N>
+std::array<ChannelRecord, sizeof...(N)> numbered_records(std::index_sequence<N...>) {
+  return {ChannelRecord(static_cast<std::uint16_t>(N))...};
+}
+
+}  // namespace
+
+void ChannelFile::name(std::string_view dos_path) {
+  path_ = dos_path;
+  named_ = true;
+  serial_clock_2_4576_ = platform::serial_clock_is_2_4576_mhz();
+}
+
+ChannelRecord::ChannelRecord() : ChannelRecord(next_channel_number++) {}
+
+ChannelRecord::ChannelRecord(std::uint16_t channel_number) : channel_number_(channel_number) {
+  set_defaults();
+}
+
+void ChannelRecord::set_defaults() {
+  static_cast<ChannelImage&>(*this) = ChannelImage{};
+  dte_speed = 9600;
+  reset_command.assign("ATZ");
+  init_command.assign("ATQ0E1V1S0=0");
+  answer_command.assign("ATA");
+  init_wait = 3;
+  timeout = 30;
+  use_hours = 0x00FFFFFF;
+  chat_allowed = 1;
+  filedown_allowed = 1;
+  rest_chat_level = 1;
+  rest_filedown_level = 1;
+  connect_wait = 0;
+}
+
+int ChannelRecord::read(const ChannelFile& file) {
+  if (channel_number_ == 0) {
+    chat_allowed = 1;
+    filedown_allowed = 1;
+    return 0;
+  }
+  if (!is_stored_channel(channel_number_) || !file.named()) return -1;
+  auto stream = platform::File::open(file.path(), "rb");
+  if (!stream || !stream->seek(record_offset(channel_number_))) return -1;
+  RecordBytes bytes{};
+  if (stream->read(bytes.data(), bytes.size()) != bytes.size()) return -1;
+  decode_record(bytes, static_cast<ChannelImage&>(*this));
+  return marker1 == kChannelMarker1 && marker2 == kChannelMarker2 ? 0 : -1;
+}
+
+int ChannelRecord::write(const ChannelFile& file) {
+  if (channel_number_ == 0) return 0;
+  if (!is_stored_channel(channel_number_) || !file.named()) return -1;
+  marker1 = kChannelMarker1;
+  marker2 = kChannelMarker2;
+  RecordBytes bytes{};
+  encode_record(static_cast<const ChannelImage&>(*this), bytes);
+  auto stream = open_for_update(file.path());
+  if (!stream || !stream->seek(record_offset(channel_number_))) return -1;
+  bool written = stream->write(bytes.data(), bytes.size()) == bytes.size();
+  return stream->close() && written ? 0 : -1;
+}
+
+ChannelRecords::ChannelRecords()
+    : records_(numbered_records(std::make_index_sequence<kChannelCount + 1>{})) {}
+
+int ChannelRecords::load_all() {
+  for (int n = 1; n <= kChannelCount; ++n) records_[n].set_defaults();
+  for (int n = 1; n <= kChannelCount; ++n) {
+    if (records_[n].read(file_) != 0) {
+      records_[n].set_defaults();
+      return n;
+    }
+  }
+  return kChannelCount + 1;
+}
+
+int ChannelRecords::save_all() {
+  for (int n = 1; n <= kChannelCount; ++n)
+    if (records_[n].write(file_) != 0) return -1;
+  return 0;
+}
+
+}  // namespace store
