@@ -1,0 +1,98 @@
+// Message boards: the MBOARD.BIN record and the message board tree.
+//
+//   store::MessageBoardTree boards;        // names "メッセージボード%03d", labels "MESS%03d"
+//   boards.set_scan([](store::MessageBoardRecord& b) { /* refresh b's message range */ });
+//   auto result = boards.load();           // MBOARD.BIN, then MCHAIN.BIN
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "store/board_record.h"
+#include "store/board_tree.h"
+
+namespace store {
+
+using JumpReplyBits = std::array<std::uint8_t, kBoardCount / 8>;
+
+struct MessageBoardRecord : BoardRecord {
+  std::uint8_t res_allowed = 1;
+  std::int16_t default_jump = 0;  // board jumped to by default; 0 = none
+  std::uint8_t one_line = 0;
+  std::uint8_t forced_patrol = 0;
+  JumpReplyBits jump_res_denied{};  // bit 0x80 >> (n % 8) of byte n / 8: replies to n refused
+  // The message range, in memory only; the header scan fills it.
+  std::int16_t first_number = 0;
+  std::int16_t last_number = 0;
+  std::int16_t last_position = -1;
+
+  // Jump replies to board n refused; false for any n outside 0-255.
+  bool jump_reply_denied(int n) const;
+  void set_jump_reply_denied(int n, bool denied);  // ignores n outside 0-255
+  int denied_jump_reply_count() const;
+};
+
+// MBOARD.BIN, record by record.
+struct MessageBoardImage {
+  BoardCommonImage common;
+  std::uint8_t res_allowed = 0;
+  std::int16_t default_jump = 0;
+  std::uint8_t one_line = 0;
+  std::uint8_t forced_patrol = 0;
+  JumpReplyBits jump_res_denied{};
+  Bytes<38> reserved;
+
+  bool operator==(const MessageBoardImage&) const = default;
+};
+
+template <class Image, class Visit>
+requires std::same_as<std::remove_const_t<Image>, MessageBoardImage>
+constexpr void visit_fields(Image& r, Visit&& v) {
+  visit_common_fields(r.common, v);
+  v(53, r.res_allowed);
+  v(54, r.default_jump);
+  v(56, r.one_line);
+  v(57, r.forced_patrol);
+  v(58, r.jump_res_denied);
+  v(90, r.reserved);
+}
+
+static_assert(layout_is_contiguous<MessageBoardImage>(kBoardRecordSize));
+
+MessageBoardImage to_image(const MessageBoardRecord& record);
+// The stored fields only; the read-time corrections are the tree's.
+void from_image(const MessageBoardImage& image, MessageBoardRecord& record);
+
+extern const BoardKindTexts kMessageBoardKind;
+
+class MessageBoardTree : public BoardTree {
+ public:
+  // Refreshes a record's message range after it was read (when scanning is on).
+  using Scan = std::function<void(MessageBoardRecord&)>;
+
+  MessageBoardTree();
+
+  MessageBoardRecord& operator[](int n) { return records_.at(static_cast<std::size_t>(n)); }
+  const MessageBoardRecord& operator[](int n) const {
+    return records_.at(static_cast<std::size_t>(n));
+  }
+  MessageBoardRecord& record(int n) override { return (*this)[n]; }
+  const MessageBoardRecord& record(int n) const override { return (*this)[n]; }
+
+  void set_scan(Scan scan) { scan_ = std::move(scan); }
+
+ protected:
+  void set_creation_defaults(int n) override;
+  void set_kind_defaults(int n) override;
+  void encode(int n, BoardRecordBytes bytes) const override;
+  void decode(int n, ConstBoardRecordBytes bytes) override;
+  void scan(int n) override;
+  void force_kind_top_values() override;
+
+ private:
+  std::array<MessageBoardRecord, kBoardCount> records_;
+  Scan scan_;
+};
+
+}  // namespace store

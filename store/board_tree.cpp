@@ -1,0 +1,157 @@
+// The record file of a board tree and the whole-tree load and save. The record
+// file stays open across a pass of reads or writes (one open for 256 records)
+// until close_record_file.
+#include "store/board_tree.h"
+
+#include <array>
+
+#include "platform/standard_output.h"
+#include "store/format.h"
+
+namespace store {
+
+BoardTree::BoardTree(const BoardKindTexts& kind)
+    : kind_(kind),
+      record_file_name_(kind.record_file_name),
+      chain_file_name_(kind.chain_file_name) {}
+
+BoardTree::~BoardTree() = default;
+
+void BoardTree::create_records() {
+  for (int n = 0; n < kBoardCount; ++n) {
+    record(n).number = static_cast<std::int16_t>(n);
+    set_creation_defaults(n);
+    set_defaults(n);
+  }
+}
+
+void BoardTree::set_file_names(std::string_view record_file, std::string_view chain_file,
+                               bool no_scan) {
+  record_file_.reset();
+  record_file_name_ = record_file;
+  chain_file_name_ = chain_file;
+  no_scan_ = no_scan;
+}
+
+void BoardTree::set_print(BoardPrint print) {
+  print_ = std::move(print);
+}
+
+void BoardTree::print(std::string_view text) const {
+  if (print_)
+    print_(text);
+  else
+    platform::print(text);
+}
+
+void BoardTree::set_defaults(int n) {
+  if (!is_board_number(n)) return;
+  BoardRecord& r = record(n);
+  r.set_name_with_full_capacity(format(kind_.default_name, n));
+  r.label.assign(format(kind_.default_label, n));
+  r.drive = 'A';
+  r.read_level = 7;
+  r.write_level = 7;
+  r.in_use = 0;
+  r.default_entry = 0;
+  r.default_patrol = 1;
+  r.parent = kNotPlaced;
+  r.is_tree = 0;
+  r.children.clear();
+  set_kind_defaults(n);
+}
+
+bool BoardTree::open_record_file() {
+  if (record_file_) return true;
+  record_file_ = platform::File::open(record_file_name_, "r+b");
+  if (!record_file_) record_file_ = platform::File::open(record_file_name_, "w+b");
+  return record_file_ != nullptr;
+}
+
+int BoardTree::read_record(int n) {
+  if (!is_board_number(n) || !open_record_file()) return -1;
+  std::array<std::uint8_t, kBoardRecordSize> bytes{};
+  if (!record_file_->seek(static_cast<long>(n * kBoardRecordSize)) ||
+      record_file_->read(bytes.data(), bytes.size()) != bytes.size())
+    return -1;
+  decode(n, bytes);
+  if (!no_scan_) scan(n);
+  return 0;
+}
+
+int BoardTree::write_record(int n) {
+  if (!is_board_number(n) || !open_record_file()) return -1;
+  std::array<std::uint8_t, kBoardRecordSize> bytes{};
+  encode(n, bytes);
+  // Flushed at once, so that a full disk fails this record and not, unseen, the close.
+  if (!record_file_->seek(static_cast<long>(n * kBoardRecordSize)) ||
+      record_file_->write(bytes.data(), bytes.size()) != bytes.size() || !record_file_->flush())
+    return -1;
+  return 0;
+}
+
+int BoardTree::close_record_file() {
+  if (!record_file_) return 0;
+  bool closed = record_file_->close();
+  record_file_.reset();
+  return closed ? 0 : -1;
+}
+
+int BoardTree::read_all_records(const BoardProgress& progress) {
+  for (int n = 0; n < kBoardCount; ++n) set_defaults(n);
+  int failed_at = kBoardCount;
+  for (int n = 0; n < kBoardCount; ++n) {
+    if (progress) progress(n);
+    clear_children(n);
+    if (read_record(n) != 0) {
+      failed_at = n;
+      break;
+    }
+  }
+  close_record_file();
+  return failed_at;
+}
+
+BoardTreeResult BoardTree::load(const BoardProgress& progress) {
+  BoardTreeResult result;
+  int failed_at = read_all_records(progress);
+  if (failed_at == 0) {
+    BoardRecord& top = record(0);
+    top.label.assign("TOP");
+    top.set_name_with_full_capacity(kind_.top_name);
+    top.parent = 0;
+    top.in_use = 1;
+    top.is_tree = 1;
+    result.message = kind_.records_missing;
+  } else if (failed_at < kBoardCount) {
+    result.ok = false;
+    result.message = format(kind_.records_unreadable, failed_at);
+    return result;
+  }
+  read_chain_file();
+  return result;
+}
+
+BoardTreeResult BoardTree::save(const BoardProgress& progress) {
+  force_top_values();
+  int failed_at = kBoardCount;
+  for (int n = 0; n < kBoardCount; ++n) {
+    if (progress) progress(n);
+    if (write_record(n) != 0) {
+      failed_at = n;
+      break;
+    }
+  }
+  // Every record was flushed when written; a close that still fails counts
+  // against the last record.
+  if (close_record_file() != 0 && failed_at == kBoardCount) failed_at = kBoardCount - 1;
+  if (failed_at == kBoardCount) return {};
+  return {false, format(kind_.records_unwritable, failed_at)};
+}
+
+void BoardTree::force_top_values() {
+  force_common_top_values(record(0));
+  force_kind_top_values();
+}
+
+}  // namespace store

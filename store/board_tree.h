@@ -1,0 +1,154 @@
+// A board tree: the 256 board records of one kind (message or file boards)
+// with their children lists, the record file they are read from and written
+// to, and the chain file that holds the children lists. The two kinds differ
+// only in their records' own fields and in a few texts and rules, which the
+// derived trees of store/board_message.h and store/board_file.h supply.
+//
+//   store::MessageBoardTree boards;                    // 256 records with defaults
+//   boards.set_file_names("MBOARD.BIN", "MCHAIN.BIN", /*no_scan=*/true);
+//   if (boards.read_record(5) == 0) boards[5].read_level = 3;
+//   boards.write_record(5);
+//   boards.close_record_file();
+//
+// Operations return 0 for success and -1 for failure and leave the message to
+// the caller, except the chain file read, which prints its "ｴﾗｰn" marks, and
+// the whole-tree load and save, which return the message to show.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "store/board_record.h"
+
+namespace store {
+
+// What tells the two kinds apart, besides their fields.
+struct BoardKindTexts {
+  const char* record_file_name;    // "MBOARD.BIN"
+  const char* chain_file_name;     // "MCHAIN.BIN"
+  const char* default_name;        // printf pattern taking the number
+  const char* default_label;       // printf pattern taking the number
+  const char* top_name;            // the usual name of place 0
+  const char* records_missing;     // load: no record file
+  const char* records_unreadable;  // load: "%d" is the first record that failed
+  const char* records_unwritable;  // save: "%d" is the first record that failed
+  bool chain_read_sets_parent;     // message boards take `parent` from the chain
+};
+
+// The outcome of a whole-tree load or save, with the text to show the operator
+// (empty when there is nothing to show).
+struct BoardTreeResult {
+  bool ok = true;
+  std::string message;
+};
+
+using BoardPrint = std::function<void(std::string_view)>;
+// Called with each record number before that record is read or written.
+using BoardProgress = std::function<void(int number)>;
+
+using BoardRecordBytes = std::span<std::uint8_t, kBoardRecordSize>;
+using ConstBoardRecordBytes = std::span<const std::uint8_t, kBoardRecordSize>;
+
+class BoardTree {
+ public:
+  virtual ~BoardTree();
+  BoardTree(const BoardTree&) = delete;
+  BoardTree& operator=(const BoardTree&) = delete;
+
+  const BoardKindTexts& kind() const { return kind_; }
+
+  // The record at place n (0-255); any other n is a programming error and
+  // throws std::out_of_range.
+  virtual BoardRecord& record(int n) = 0;
+  virtual const BoardRecord& record(int n) const = 0;
+
+  // File names are DOS paths: the setup program and the converter use the bare
+  // names (current directory), the maintenance program joins them to its home.
+  // With no_scan set, reading a record never opens the board's header file.
+  void set_file_names(std::string_view record_file, std::string_view chain_file, bool no_scan);
+  const std::string& record_file_name() const { return record_file_name_; }
+  const std::string& chain_file_name() const { return chain_file_name_; }
+  bool scanning() const { return !no_scan_; }
+  // Where the chain file read prints its error marks (standard output by default).
+  void set_print(BoardPrint print);
+
+  // The defaults for place n, the number-derived name and label included; the
+  // children list becomes empty.
+  void set_defaults(int n);
+  // Record n of the record file into place n: all 128 bytes or failure (the
+  // record is then unchanged). The record file is opened for update when it is
+  // not open, and created empty when it is missing. Afterwards the kind's
+  // read-time corrections apply, and the header scan runs unless no_scan is set.
+  int read_record(int n);
+  // Place n into record n of the record file (opened as above); success needs
+  // all 128 bytes to reach the file.
+  int write_record(int n);
+  // After a pass of reads or writes; -1 when buffered data could not be stored.
+  int close_record_file();
+
+  // Children lists. Append and insert are refused when t or c is not 0-255, t
+  // is not a tree, c is t, or c is already listed under t. Insert puts c after
+  // the first k children (k = 0: first; k beyond the list: last).
+  int append_child(int t, int c);
+  int insert_child(int t, int c, int k);
+  // The 1-based position of c in t's list, or -1.
+  int child_position(int t, int c) const;
+  int remove_child(int t, int c);
+  void clear_children(int t);
+
+  // The chain file into the children lists (which the caller has emptied).
+  // Errors print "ｴﾗｰ1" ... "ｴﾗｰ5" without a line end and fail; the lists keep
+  // what was read before the error. A missing file fails silently.
+  int read_chain_file();
+  // One group per placed tree, in increasing tree number. Fails when the file
+  // cannot be created or not everything could be written.
+  int write_chain_file();
+
+  // Set the defaults of all records, then clear the list of and read records
+  // 0-255, stopping at the first failure; closes the record file. Returns the
+  // number of the record that failed, or kBoardCount when all were read.
+  int read_all_records(const BoardProgress& progress = {});
+  // The whole-tree load of the setup program: read_all_records; a missing
+  // first record makes place 0 a fresh top tree (and is a success with a
+  // message), a later one fails with a message. After a success the chain file
+  // is read; its errors do not make the load fail.
+  BoardTreeResult load(const BoardProgress& progress = {});
+  // The whole-tree save: force the top tree's values, write records 0-255,
+  // stopping at the first failure, close the record file. The chain file is
+  // written separately.
+  BoardTreeResult save(const BoardProgress& progress = {});
+  // The values place 0 always has when saved.
+  void force_top_values();
+
+ protected:
+  explicit BoardTree(const BoardKindTexts& kind);
+  // Numbers and creation defaults; the derived tree calls it once its records exist.
+  void create_records();
+
+  // Kind-specific parts of the operations above.
+  virtual void set_creation_defaults(int n) = 0;  // fields that a reset leaves alone
+  virtual void set_kind_defaults(int n) = 0;
+  virtual void encode(int n, BoardRecordBytes bytes) const = 0;
+  virtual void decode(int n, ConstBoardRecordBytes bytes) = 0;  // with the corrections
+  virtual void scan(int n) = 0;
+  virtual void force_kind_top_values() = 0;
+
+ private:
+  bool open_record_file();
+  void print(std::string_view text) const;
+
+  const BoardKindTexts& kind_;
+  std::string record_file_name_;
+  std::string chain_file_name_;
+  bool no_scan_ = false;
+  BoardPrint print_;
+  std::unique_ptr<platform::File> record_file_;
+};
+
+}  // namespace store

@@ -1,0 +1,88 @@
+// The chain file of a board tree (MCHAIN.BIN, FCHAIN.BIN): 16-bit
+// little-endian words, one group per placed tree in increasing tree number:
+// the tree's number, its children in list order, then 0. Place 0 is never a
+// child, so 0 always ends a group.
+#include <array>
+#include <vector>
+
+#include "store/board_tree.h"
+#include "store/format.h"
+
+namespace store {
+
+namespace {
+
+enum class WordRead { ok, end, error };
+
+WordRead read_word(platform::File& file, int& word) {
+  std::array<std::uint8_t, 2> bytes{};
+  std::size_t got = file.read(bytes.data(), bytes.size());
+  if (got == bytes.size()) {
+    word = bytes[0] | (bytes[1] << 8);
+    return WordRead::ok;
+  }
+  return file.error() ? WordRead::error : WordRead::end;
+}
+
+void put_word(std::vector<std::uint8_t>& out, int word) {
+  out.push_back(static_cast<std::uint8_t>(word & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
+}
+
+}  // namespace
+
+int BoardTree::read_chain_file() {
+  auto file = platform::File::open(chain_file_name_, "rb");
+  if (!file) return -1;
+  for (;;) {
+    int t = 0;
+    switch (read_word(*file, t)) {
+      case WordRead::end:
+        return 0;
+      case WordRead::error:
+        print("ｴﾗｰ1");
+        return -1;
+      case WordRead::ok:
+        break;
+    }
+    if (!is_board_number(t)) {
+      print("ｴﾗｰ2");
+      return -1;
+    }
+    for (;;) {
+      int c = 0;
+      if (read_word(*file, c) != WordRead::ok) {
+        print("ｴﾗｰ3");
+        return -1;
+      }
+      if (c == 0) break;
+      if (!is_board_number(c)) {
+        print("ｴﾗｰ4");
+        return -1;
+      }
+      if (append_child(t, c) != 0) {
+        print(format("%d %d\n", t, c));
+        print("ｴﾗｰ5");
+        return -1;
+      }
+      if (kind_.chain_read_sets_parent) record(c).parent = static_cast<std::int16_t>(t);
+    }
+  }
+}
+
+int BoardTree::write_chain_file() {
+  std::vector<std::uint8_t> words;
+  for (int t = 0; t < kBoardCount; ++t) {
+    const BoardRecord& tree = record(t);
+    if (!tree.placed() || !tree.is_tree) continue;
+    put_word(words, t);
+    for (int c : tree.children) put_word(words, c);
+    put_word(words, 0);
+  }
+  auto file = platform::File::open(chain_file_name_, "wb");
+  if (!file) return -1;
+  bool written = file->write(words.data(), words.size()) == words.size();
+  return file->close() && written ? 0 : -1;
+}
+
+}  // namespace store
