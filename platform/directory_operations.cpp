@@ -51,4 +51,12 @@ std::optional<std::int64_t> modification_time(std::string_view dos_path) {
   return static_cast<std::int64_t>(status.st_mtime);
 }
 
+bool set_modification_time(std::string_view dos_path, std::int64_t seconds) {
+  const std::optional<std::string> path = file_path(dos_path);
+  if (!path) return false;
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                    {static_cast<time_t>(seconds), 0}};
+  return utimensat(AT_FDCWD, path->c_str(), times, 0) == 0;
+}
+
 }  // namespace platform

@@ -51,5 +51,7 @@ bool rename_file(std::string_view from, std::string_view to);
 bool remove_file(std::string_view dos_path);
 // Modification time in seconds since 1970, or nothing when the file is missing.
 std::optional<std::int64_t> modification_time(std::string_view dos_path);
+// Gives a file the date and time of another, as a DOS copy does.
+bool set_modification_time(std::string_view dos_path, std::int64_t seconds);
 
 }  // namespace platform

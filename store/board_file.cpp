@@ -1,5 +1,7 @@
 #include "store/board_file.h"
 
+#include "store/file_board_store.h"
+
 namespace store {
 
 const BoardKindTexts kFileBoardKind = {
@@ -28,7 +30,7 @@ void from_image(const FileBoardImage& image, FileBoardRecord& record) {
   record.upload_confirm = image.upload_confirm;
 }
 
-FileBoardTree::FileBoardTree() : BoardTree(kFileBoardKind) {
+FileBoardTree::FileBoardTree() : BoardTree(kFileBoardKind), scan_(scan_file_entries) {
   create_records();
 }
 

@@ -11,6 +11,7 @@
 
 #include "store/board_record.h"
 #include "store/board_tree.h"
+#include "store/shared_stream.h"
 
 namespace store {
 
@@ -20,6 +21,8 @@ struct FileBoardRecord : BoardRecord {
   std::uint8_t upload_confirm = 0;
   // The number of file entries, in memory only; the entry count scan fills it.
   std::int16_t file_count = 0;
+  // In memory only: the open header file of the board.
+  SharedStream header_stream;
 };
 
 // FBOARD.BIN, record by record.

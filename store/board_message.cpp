@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "store/message_board_store.h"
+
 namespace store {
 
 const BoardKindTexts kMessageBoardKind = {
@@ -54,7 +56,7 @@ void from_image(const MessageBoardImage& image, MessageBoardRecord& record) {
   record.jump_res_denied = image.jump_res_denied;
 }
 
-MessageBoardTree::MessageBoardTree() : BoardTree(kMessageBoardKind) {
+MessageBoardTree::MessageBoardTree() : BoardTree(kMessageBoardKind), scan_(scan_message_headers) {
   create_records();
 }
 
@@ -67,9 +69,7 @@ void MessageBoardTree::set_kind_defaults(int n) {
   r.one_line = 0;
   r.forced_patrol = 0;
   r.jump_res_denied.fill(0);
-  r.first_number = 0;
-  r.last_number = 0;
-  r.last_position = -1;
+  static_cast<MessageRange&>(r) = MessageRange{};
 }
 
 void MessageBoardTree::encode(int n, BoardRecordBytes bytes) const {

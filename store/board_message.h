@@ -11,21 +11,24 @@
 
 #include "store/board_record.h"
 #include "store/board_tree.h"
+#include "store/message_range.h"
+#include "store/shared_stream.h"
 
 namespace store {
 
 using JumpReplyBits = std::array<std::uint8_t, kBoardCount / 8>;
 
-struct MessageBoardRecord : BoardRecord {
+// The message range (first_number, last_number, last_position) lives in memory
+// only; the header scan fills it.
+struct MessageBoardRecord : BoardRecord, MessageRange {
   std::uint8_t res_allowed = 1;
   std::int16_t default_jump = 0;  // board jumped to by default; 0 = none
   std::uint8_t one_line = 0;
   std::uint8_t forced_patrol = 0;
   JumpReplyBits jump_res_denied{};  // bit 0x80 >> (n % 8) of byte n / 8: replies to n refused
-  // The message range, in memory only; the header scan fills it.
-  std::int16_t first_number = 0;
-  std::int16_t last_number = 0;
-  std::int16_t last_position = -1;
+  // In memory only: the open header and text files of the board.
+  SharedStream header_stream;
+  SharedStream text_stream;
 
   // Jump replies to board n refused; false for any n outside 0-255.
   bool jump_reply_denied(int n) const;
@@ -68,7 +71,8 @@ extern const BoardKindTexts kMessageBoardKind;
 
 class MessageBoardTree : public BoardTree {
  public:
-  // Refreshes a record's message range after it was read (when scanning is on).
+  // Refreshes a record's message range after it was read (when scanning is
+  // on); the header scan of store/message_board_store.h unless replaced.
   using Scan = std::function<void(MessageBoardRecord&)>;
 
   MessageBoardTree();

@@ -5,7 +5,7 @@
 namespace store {
 
 int MessageRange::message_count() const {
-  if (first_number == 0) return 0;
+  if (first_number == 0 || last_position < 0) return 0;
   int count = wrapped() ? last_number + kHighestMessageNumber - first_number + 1
                         : last_number - first_number + 1;
   return std::clamp(count, 0, last_position + 1);

@@ -1,0 +1,33 @@
+#include "store/board_directory.h"
+
+#include "store/format.h"
+
+namespace store {
+
+namespace {
+
+std::string board_path(const char* area, const BoardRecord& board, std::string_view file_name) {
+  if (!board_has_directory(board)) return "";
+  return format("%c:\\%s\\%s\\%.*s", board.drive, area, board.label.str().c_str(),
+                static_cast<int>(file_name.size()), file_name.data());
+}
+
+}  // namespace
+
+bool board_has_directory(const BoardRecord& board) {
+  bool drive_is_letter =
+      (board.drive >= 'A' && board.drive <= 'Z') || (board.drive >= 'a' && board.drive <= 'z');
+  std::string_view label = board.label.view();
+  if (!drive_is_letter || label.empty() || label == "." || label == "..") return false;
+  return label.find_first_of("\\/:") == std::string_view::npos;
+}
+
+std::string message_board_path(const BoardRecord& board, std::string_view file_name) {
+  return board_path("MESS", board, file_name);
+}
+
+std::string file_board_path(const BoardRecord& board, std::string_view file_name) {
+  return board_path("FILE", board, file_name);
+}
+
+}  // namespace store

@@ -1,0 +1,204 @@
+#include "store/file_board_store.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "store/board_directory.h"
+#include "store/format.h"
+
+namespace store {
+
+namespace {
+
+constexpr std::size_t kAliasLineLength = 79;
+constexpr std::size_t kCopyBlock = 16382;
+constexpr long kEntrySize = static_cast<long>(kFileEntrySize);
+
+// The same name with the extension ".$$$".
+std::string scratch_path(const std::string& path) {
+  std::size_t point = path.rfind('.');
+  std::size_t separator = path.rfind('\\');
+  if (point == std::string::npos || (separator != std::string::npos && point < separator))
+    point = path.size();
+  return path.substr(0, point) + ".$$$";
+}
+
+// Copies `from` to `to` in blocks and gives the copy the date and time of the
+// original. False when anything could not be read or written.
+bool copy_with_time(const std::string& from, const std::string& to) {
+  auto source = platform::File::open(from, "rb");
+  if (!source) return false;
+  auto target = platform::File::open(to, "wb");
+  if (!target) return false;
+  std::vector<std::uint8_t> block(kCopyBlock);
+  for (;;) {
+    std::size_t got = source->read(block.data(), block.size());
+    if (got > 0 && target->write(block.data(), got) != got) return false;
+    if (got < block.size()) break;
+  }
+  if (source->error() || !target->close()) return false;
+  auto time = platform::modification_time(from);
+  if (time) platform::set_modification_time(to, *time);
+  return true;
+}
+
+}  // namespace
+
+std::string file_header_path(const FileBoardRecord& board) {
+  return file_board_path(board, kFileHeaderFile);
+}
+
+std::string numbered_file_name(int number, const char* extension) {
+  return format("FILE%04d.%s", number, extension);
+}
+
+platform::File* open_header_file(FileBoardRecord& board) {
+  return board.header_stream.open(file_header_path(board), "r+b", "w+b");
+}
+
+void close_header_file(FileBoardRecord& board) {
+  board.header_stream.close();
+}
+
+void scan_file_entries(FileBoardRecord& board) {
+  board.file_count = 0;
+  platform::File* headers = open_header_file(board);
+  if (!headers) return;
+  long size = headers->size();
+  if (size > 0) board.file_count = static_cast<std::int16_t>(std::min(size / kEntrySize, 32767L));
+  close_header_file(board);
+}
+
+EntryHandle::EntryHandle(FileBoardTree& boards) : boards_(boards) {}
+
+EntryHandle::~EntryHandle() {
+  release();
+}
+
+void EntryHandle::make_blank() {
+  entry_ = FileEntry{};
+}
+
+void EntryHandle::select_board(int b) {
+  if (b <= 0 || b >= kBoardCount) {
+    release();
+    return;
+  }
+  if (holds_stream_ && board_ == b) return;
+  release();
+  board_ = b;
+  holds_stream_ = open_header_file(boards_[b]) != nullptr;
+}
+
+void EntryHandle::release() {
+  if (!holds_stream_) return;
+  close_header_file(boards_[board_]);
+  holds_stream_ = false;
+}
+
+int EntryHandle::load(int b, int n, bool follow) {
+  select_board(b);
+  std::array<std::uint8_t, kFileEntrySize> bytes{};
+  platform::File* headers = holds_stream_ ? boards_[board_].header_stream.file() : nullptr;
+  if (!headers || board_ != b || n <= 0 || !headers->seek((n - 1) * kEntrySize) ||
+      headers->read(bytes.data(), bytes.size()) != bytes.size()) {
+    release();
+    return -1;
+  }
+  decode_record(bytes, entry_);
+  number_ = n;
+  if (!follow) return 0;
+  reached_from_board_ = board_;
+  reached_from_number_ = number_;
+  reached_from_erased_ = entry_.erased;
+  if (entry_.alias_board == 0) return 0;
+  return load(entry_.alias_board, entry_.alias_number, false);
+}
+
+int EntryHandle::write() {
+  if (board_ == -1 || !holds_stream_) return -1;
+  platform::File* headers = boards_[board_].header_stream.file();
+  std::array<std::uint8_t, kFileEntrySize> bytes{};
+  encode_record(entry_, bytes);
+  if (!headers || number_ <= 0 || !headers->seek((number_ - 1) * kEntrySize) ||
+      headers->write(bytes.data(), bytes.size()) != bytes.size())
+    return -1;
+  return 0;
+}
+
+void EntryHandle::set_identity(int b, int n) {
+  board_ = b;
+  number_ = n;
+}
+
+const FileBoardRecord* EntryHandle::board_record() const {
+  return is_board_number(board_) ? &boards_[board_] : nullptr;
+}
+
+std::string EntryHandle::alias_list_path() const {
+  const FileBoardRecord* board = board_record();
+  return board ? file_board_path(*board, numbered_file_name(number_, "ALS")) : "";
+}
+
+std::string EntryHandle::alias_line() const {
+  const FileBoardRecord* board = board_record();
+  return format("%-8s %-4d", board ? board->label.str().c_str() : "", number_);
+}
+
+int add_alias_line(const EntryHandle& target, const EntryHandle& alias) {
+  std::string path = target.alias_list_path();
+  auto list = path.empty() ? nullptr : platform::File::open(path, "a");
+  if (!list) return -1;
+  std::string line = alias.alias_line() + "\r\n";
+  list->write(line.data(), line.size());
+  return list->close() ? 0 : -1;
+}
+
+int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
+  std::string path = target.alias_list_path();
+  if (path.empty()) return -1;
+  std::string scratch = scratch_path(path);
+  int result = -1;
+  if (copy_with_time(path, scratch)) {
+    auto copy = AliasListReader::open(scratch);
+    auto list = copy ? platform::TextWriter::create(path) : nullptr;
+    if (copy && list) {
+      std::string removed = alias.alias_line();
+      std::string line;
+      while (copy->next(line))
+        if (line != removed) list->write(line + "\n");
+      result = list->close() ? 0 : -1;
+    }
+  }
+  platform::remove_file(scratch);
+  return result;
+}
+
+std::unique_ptr<AliasListReader> AliasListReader::open(std::string_view path) {
+  auto file = platform::TextReader::open(path);
+  if (!file) return nullptr;
+  return std::unique_ptr<AliasListReader>(new AliasListReader(std::move(file)));
+}
+
+bool AliasListReader::next(std::string& line) {
+  std::string piece;
+  for (;;) {
+    if (!file_->read_line(piece, kAliasLineLength + 1)) return false;
+    bool complete = !piece.empty() && piece.back() == '\n';
+    if (complete) piece.pop_back();
+    if (!complete) {
+      // Skip the rest of a long line.
+      std::string rest;
+      while (file_->read_line(rest, 256) && rest.back() != '\n') {
+      }
+    }
+    if (piece.size() > kAliasLineLength) piece.resize(kAliasLineLength);
+    if (!piece.empty()) {
+      line = piece;
+      return true;
+    }
+  }
+}
+
+}  // namespace store

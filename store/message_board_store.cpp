@@ -1,0 +1,85 @@
+#include "store/message_board_store.h"
+
+#include <algorithm>
+#include <array>
+
+#include "store/board_directory.h"
+
+namespace store {
+
+namespace {
+
+using HeaderBytes = std::array<std::uint8_t, kMessageHeaderSize>;
+
+// The message number of the 256 bytes at `offset`, or 0 when they are not all there.
+std::int16_t number_at_offset(platform::File& headers, long offset) {
+  MessageHeader header;
+  if (!headers.seek(offset)) return 0;
+  HeaderBytes bytes{};
+  if (headers.read(bytes.data(), bytes.size()) != bytes.size()) return 0;
+  decode_record(bytes, header);
+  return header.message_number;
+}
+
+}  // namespace
+
+std::string message_header_path(const MessageBoardRecord& board) {
+  return message_board_path(board, kMessageHeaderFile);
+}
+
+std::string message_text_path(const MessageBoardRecord& board) {
+  return message_board_path(board, kMessageTextFile);
+}
+
+platform::File* open_header_file(MessageBoardRecord& board) {
+  return board.header_stream.open(message_header_path(board), "r+b", "w+b");
+}
+
+void close_header_file(MessageBoardRecord& board) {
+  board.header_stream.close();
+}
+
+platform::File* open_text_file(MessageBoardRecord& board) {
+  return board.text_stream.open(message_text_path(board), "a+", nullptr);
+}
+
+void close_text_file(MessageBoardRecord& board) {
+  board.text_stream.close();
+}
+
+void scan_message_headers(MessageBoardRecord& board) {
+  static_cast<MessageRange&>(board) = MessageRange{};
+  platform::File* headers = open_header_file(board);
+  if (!headers) return;
+  board.first_number = number_at_offset(*headers, 0);
+  long size = headers->size();
+  constexpr long kSize = static_cast<long>(kMessageHeaderSize);
+  if (size >= kSize) {
+    long last_offset = size - kSize;
+    // A file beyond the 16-bit positions is no header file the host wrote;
+    // its range stops at the last position that can be named.
+    board.last_position = static_cast<std::int16_t>(std::min(last_offset / kSize, 32767L));
+    board.last_number = number_at_offset(*headers, last_offset);
+  }
+  close_header_file(board);
+}
+
+int read_message_header(platform::File& headers, long position, MessageHeader& header) {
+  HeaderBytes bytes{};
+  if (position < 0 || !headers.seek(position * static_cast<long>(kMessageHeaderSize)) ||
+      headers.read(bytes.data(), bytes.size()) != bytes.size())
+    return -1;
+  decode_record(bytes, header);
+  return 0;
+}
+
+int write_message_header(platform::File& headers, long position, const MessageHeader& header) {
+  HeaderBytes bytes{};
+  encode_record(header, bytes);
+  if (position < 0 || !headers.seek(position * static_cast<long>(kMessageHeaderSize)) ||
+      headers.write(bytes.data(), bytes.size()) != bytes.size())
+    return -1;
+  return 0;
+}
+
+}  // namespace store
