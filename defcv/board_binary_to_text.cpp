@@ -1,0 +1,163 @@
+// The record and chain files to MESS.DEF / FILE.DEF. Blocks are written by a
+// depth-first walk from the top tree, so every block is followed by the blocks
+// of its subtree and siblings keep their chain order; places that the walk does
+// not reach (free boards) are not written.
+#include <memory>
+#include <vector>
+
+#include "defcv/board_definition.h"
+#include "defcv/system_conversion.h"
+#include "store/board_file.h"
+#include "store/board_message.h"
+#include "store/format.h"
+
+namespace defcv {
+
+namespace {
+
+using store::BoardTree;
+using store::FileBoardTree;
+using store::MessageBoardTree;
+
+const char* on_off(std::uint8_t flag) {
+  return flag ? "on" : "off";
+}
+
+// How a line names place p: by its label; a number that names no place (read
+// from a damaged file) is written as it is, for the reader to report.
+std::string reference(const BoardTree& tree, int p) {
+  if (!store::is_board_number(p)) return store::format("%d", p);
+  return std::string(tree.record(p).label.view());
+}
+
+// A board name is always written in double quotes.
+std::string quoted_name(std::string_view name) {
+  std::string value = definition_value(name);
+  if (!value.empty() && value.front() == '"') return value;
+  return "\"" + value + "\"";
+}
+
+const char* const kRule = ";--------------------------------------------------\n";
+
+std::string header_text(const BoardDefinitionTexts& texts) {
+  return store::format(
+      ";=====================================================================\n"
+      ";\n"
+      ";\t%s\n"
+      ";\n"
+      ";=====================================================================\n\n",
+      texts.title);
+}
+
+std::string top_text(const BoardTree& tree, const BoardDefinitionTexts& texts) {
+  const store::BoardRecord& top = tree.record(0);
+  return store::format(
+      "\n%s;  %s\n%s"
+      "%s\t\t; ボード名(推奨:%s)\n"
+      "%-8s\t\t\t; ラベル  (推奨:TOP)\n"
+      "%c\t\t\t\t; 使用ドライブ\n\n",
+      kRule, texts.top_title, kRule, definition_value(top.name.view()).c_str(), texts.top_title,
+      top.label.str().c_str(), top.drive);
+}
+
+// The lines both kinds share, from the rule to the parent line.
+std::string block_start_text(const BoardTree& tree, int n) {
+  const store::BoardRecord& r = tree.record(n);
+  return store::format(
+      "%s%c%d\t\t\t\t; ボード番号\n"
+      "%s\t\t\t\t; 使用フラグ\n"
+      "%-8s\t\t\t; ラベル\n"
+      "%s\t\t\t\t; ボード名\n"
+      "%c\t\t\t\t; 使用ドライブ\n"
+      "%d\t\t\t\t; 読レベル\n"
+      "%d\t\t\t\t; 書レベル\n"
+      "%s\t\t\t\t; デフォルトエントリ\n"
+      "%s\t\t\t\t; デフォルト巡回\n"
+      "%-8s\t\t\t; 親ツリー\n",
+      kRule, r.is_tree ? '*' : '#', n, on_off(r.in_use), r.label.str().c_str(),
+      quoted_name(r.name.view()).c_str(), r.drive, r.read_level, r.write_level,
+      on_off(r.default_entry), on_off(r.default_patrol), reference(tree, r.parent).c_str());
+}
+
+std::string block_end_text(const MessageBoardTree& tree, int n) {
+  const store::MessageBoardRecord& r = tree[n];
+  if (r.is_tree) return "";
+  std::string text = store::format("%s\t\t\t\t; レス\n", on_off(r.res_allowed));
+  if (r.default_jump == 0)
+    text += "0\t\t\t\t; デフォルトジャンプ先 (0:なし 0ｲｶﾞｲ:ジャンプ先)\n";
+  else
+    text += store::format("%-8s\t\t\t; デフォルトジャンプ先 (0:なし 0ｲｶﾞｲ:ジャンプ先)\n",
+                          reference(tree, r.default_jump).c_str());
+  text += store::format("%s\t\t\t\t; 一行ボード\n", on_off(r.one_line));
+  text += store::format("%s\t\t\t\t; 強制巡回\n", on_off(r.forced_patrol));
+  // The base is whichever of refused and allowed covers more places; the
+  // places in use that differ from it are listed.
+  bool refused_base = r.denied_jump_reply_count() > store::kBoardCount / 2;
+  text += refused_base ? "-" : "+";
+  text += "\t\t\t\t; ジャンプレスボード(基本)\n";
+  for (int j = 0; j < store::kBoardCount; ++j) {
+    if (!tree[j].in_use || j == n || r.jump_reply_denied(j) == refused_base) continue;
+    text += store::format("%c%-8s\t\t\t;\n", refused_base ? '+' : '-', tree[j].label.str().c_str());
+  }
+  return text;
+}
+
+std::string block_end_text(const FileBoardTree& tree, int n) {
+  const store::FileBoardRecord& r = tree[n];
+  std::string text = store::format("%d\t\t\t\t; ダウン許可レベル\n", r.download_level);
+  if (!r.is_tree)
+    text += store::format("%s\t\t\t\t; アップファイル確認\n", on_off(r.upload_confirm));
+  return text;
+}
+
+template <class Tree>
+int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
+  auto tree = std::make_unique<Tree>();
+  const store::BoardKindTexts& kind = tree->kind();
+  const std::string& definition = converter.definition_name();
+  tree->set_file_names(kind.record_file_name, kind.chain_file_name, true);
+  tree->set_print([&converter](std::string_view text) { converter.print(text); });
+  converter.check_date(definition, definition, kind.record_file_name, kind.record_file_name);
+  converter.check_date(definition, definition, kind.chain_file_name, kind.chain_file_name);
+  converter.print_banner();
+  converter.print(texts.converting_to_text);
+
+  for (int n = 0; n < store::kBoardCount; ++n) {
+    converter.print(store::format(texts.record_progress, n));
+    if (tree->read_record(n) != 0) converter.fatal_unreadable(kind.record_file_name);
+  }
+  tree->close_record_file();
+  converter.print(texts.chain_line);
+  if (tree->read_chain_file() != 0) converter.fatal_unreadable(kind.chain_file_name);
+
+  auto writer = converter.begin_binary_to_text(platform::Access::normal);
+  writer->write(header_text(texts));
+  writer->write(top_text(*tree, texts));
+  // Depth first from place 0. A chain that loops back into itself is cut after
+  // as many visits as there are places.
+  std::vector<int> pending{0};
+  for (int visits = 0; !pending.empty() && visits < store::kBoardCount;) {
+    int p = pending.back();
+    pending.pop_back();
+    converter.print(store::format(texts.write_progress, ++visits));
+    if (p != 0) writer->write(block_start_text(*tree, p) + block_end_text(*tree, p));
+    if (!(*tree)[p].is_tree) continue;
+    const auto& children = (*tree)[p].children;
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  converter.finish_definition(*writer);
+  converter.print("\nComplete convert");
+  return kExitNormal;
+}
+
+}  // namespace
+
+template <class Tree>
+int boards_to_text(Converter& converter, const BoardDefinitionTexts& texts) {
+  return to_text<Tree>(converter, texts);
+}
+
+template int boards_to_text<store::MessageBoardTree>(Converter&, const BoardDefinitionTexts&);
+template int boards_to_text<store::FileBoardTree>(Converter&, const BoardDefinitionTexts&);
+
+}  // namespace defcv

@@ -1,0 +1,98 @@
+#include "defcv/board_parsers.h"
+
+#include <optional>
+#include <string_view>
+
+#include "store/ascii.h"
+#include "store/board_record.h"
+
+namespace defcv {
+
+namespace {
+
+// A decimal number as %d scans it: white space, an optional sign, digits;
+// anything after them is ignored. Nothing when there are no digits. Numbers
+// too large for any place stay too large instead of wrapping into one.
+std::optional<long> scan_decimal(std::string_view text) {
+  constexpr long kSaturated = 1'000'000'000;
+  std::size_t pos = 0;
+  while (pos < text.size() && store::is_c_space(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  std::size_t first_digit = pos;
+  long value = 0;
+  for (; pos < text.size() && store::is_ascii_digit(text[pos]); ++pos)
+    if (value < kSaturated) value = value * 10 + (text[pos] - '0');
+  if (pos == first_digit) return std::nullopt;
+  return negative ? -value : value;
+}
+
+bool starts_as_number(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  return !text.empty() && store::is_ascii_digit(text[0]);
+}
+
+constexpr std::size_t kLabelWidth = store::BoardLabel::width;
+
+}  // namespace
+
+int BoardParsers::parse_board_reference() {
+  DefinitionReader& r = reader();
+  const std::string& value = r.value();
+  if (starts_as_number(value)) {
+    long number = scan_decimal(value).value_or(0);
+    if (number < 0) {
+      r.error("Too short number");
+      return -1;
+    }
+    if (number >= store::kBoardCount) {
+      r.error("Too large number");
+      return -1;
+    }
+    return static_cast<int>(number);
+  }
+  for (int n = 0; n < store::kBoardCount; ++n)
+    if (store::equals_ignoring_ascii_case(labels_[static_cast<std::size_t>(n)].view(), value))
+      return n;
+  r.error("Undefined label");
+  return -1;
+}
+
+BoardHead BoardParsers::parse_board_head() {
+  DefinitionReader& r = reader();
+  std::string_view value = r.value();
+  BoardHead head;
+  if (value.empty() || (value[0] != '#' && value[0] != '*')) r.fatal_error("'#' or '*' expected");
+  head.is_tree = value[0] == '*';
+  std::optional<long> number = scan_decimal(value.substr(1));
+  if (!number) r.fatal_error(head.is_tree ? "Tree number expected" : "Board number expected");
+  if (*number < 0 || *number >= store::kBoardCount) {
+    r.error("Board number must be 0-255");
+    return head;
+  }
+  head.number = static_cast<int>(*number);
+  head.valid = true;
+  if (declared(head.number)) r.error("Multiple declaration board");
+  return head;
+}
+
+std::string BoardParsers::parse_board_name() {
+  DefinitionReader& r = reader();
+  if (r.value().size() > store::kBoardNameWidth) r.error("Too long Board Name");
+  return r.value();
+}
+
+std::string BoardParsers::parse_label() {
+  DefinitionReader& r = reader();
+  const std::string& value = r.value();
+  if (value.size() > kLabelWidth) r.error("Too long label");
+  for (int n = 0; n < store::kBoardCount; ++n) {
+    if (declared(n) && store::equals_ignoring_ascii_case(tree_.record(n).label.view(), value)) {
+      r.error("Multiple declaration label");
+      break;
+    }
+  }
+  return value;
+}
+
+}  // namespace defcv

@@ -1,0 +1,53 @@
+// The parsers of the board definition files (MESS.DEF, FILE.DEF) and the state
+// they share across both reading phases: the label table (the label each board
+// head was given, so that a place can be named before its block is read) and
+// the places declared so far. Each parser reads the value token of the reader
+// in use; errors are counted by the reader.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "defcv/definition_reader.h"
+#include "store/board_tree.h"
+#include "store/owned_string.h"
+
+namespace defcv {
+
+struct BoardHead {
+  int number = 0;
+  bool is_tree = false;
+  bool valid = false;  // the number names a place (0-255); otherwise the block is discarded
+};
+
+class BoardParsers {
+ public:
+  // The labels of the declared places are looked up in `tree`.
+  explicit BoardParsers(const store::BoardTree& tree) : tree_(tree) {}
+
+  // The reader of the phase being run (the file is opened once per phase).
+  void use_reader(DefinitionReader& reader) { reader_ = &reader; }
+  DefinitionReader& reader() { return *reader_; }
+
+  // A decimal number (a value beginning with a digit, or a sign and a digit)
+  // or a label from the label table, case-insensitively, the lowest place
+  // first. The place 0-255, or -1 after an error.
+  int parse_board_reference();
+  // "#n" (board) or "*n" (tree). A missing mark or number ends the run.
+  BoardHead parse_board_head();
+  std::string parse_board_name();
+  // Also refuses a label equal to that of a place declared so far.
+  std::string parse_label();
+
+  store::OwnedString& label_entry(int n) { return labels_.at(static_cast<std::size_t>(n)); }
+  void declare(int n) { declared_.at(static_cast<std::size_t>(n)) = true; }
+  bool declared(int n) const { return declared_.at(static_cast<std::size_t>(n)); }
+
+ private:
+  const store::BoardTree& tree_;
+  DefinitionReader* reader_ = nullptr;
+  std::array<store::OwnedString, store::kBoardCount> labels_;
+  std::array<bool, store::kBoardCount> declared_{};
+};
+
+}  // namespace defcv
