@@ -18,6 +18,12 @@ class BoardTreeFiles : public ::testing::Test {
  protected:
   BoardTreeFiles() {
     messages.set_print([this](std::string_view text) { printed += text; });
+    without_scan(messages);
+    without_scan(files);
+  }
+  // The header scans would look for the boards' directories outside the test's tree.
+  static void without_scan(store::BoardTree& boards) {
+    boards.set_file_names(boards.kind().record_file_name, boards.kind().chain_file_name, true);
   }
   TempTree tree;
   ScopedCurrentDirectory in_tree{tree.root()};
@@ -64,6 +70,7 @@ TEST_F(BoardTreeFiles, SaveThenLoadGivesBackTheTree) {
   EXPECT_EQ(tree.read_file("MBOARD.BIN").size(), 32768u);
 
   MessageBoardTree loaded;
+  without_scan(loaded);
   loaded[5].children = {1};  // cleared by the load
   store::BoardTreeResult result = loaded.load();
   EXPECT_TRUE(result.ok);
@@ -91,6 +98,7 @@ TEST_F(BoardTreeFiles, ShortRecordFileFailsAtTheFirstMissingRecord) {
   tree.write_file("FCHAIN.BIN", std::string("\0\0\1\0\0\0", 6));
 
   FileBoardTree loaded;
+  without_scan(loaded);
   store::BoardTreeResult result = loaded.load();
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, "3 番以降のファイルボードコンフィグが読めません\n");
