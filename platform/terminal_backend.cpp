@@ -1,0 +1,291 @@
+// The terminal backend on ncursesw. It only renders: every row it paints comes
+// from the virtual screen's cells, so a resize or any doubt is answered by
+// repainting everything.
+#define NCURSES_WIDECHAR 1
+#include "platform/terminal_backend.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/encoding.h"
+#include "platform/terminal_keys.h"
+
+namespace platform {
+
+namespace {
+
+long monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// PC-9801 colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+// 6 yellow, 7 white) as curses colours.
+constexpr short curses_colours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// What a single-byte cell shows.
+wchar_t single_byte_glyph(unsigned char byte) {
+  switch (byte) {
+    case frame_horizontal:
+      return L'─';
+    case frame_vertical:
+      return L'│';
+    case frame_top_left:
+      return L'╭';
+    case frame_top_right:
+      return L'╮';
+    case frame_bottom_left:
+      return L'╰';
+    case frame_bottom_right:
+      return L'╯';
+    default:
+      break;
+  }
+  if (byte >= 0x20 && byte <= 0x7E) return static_cast<wchar_t>(byte);
+  if (byte >= 0xA1 && byte <= 0xDF) return static_cast<wchar_t>(0xFF61 + (byte - 0xA1));
+  return L' ';
+}
+
+// The Unicode character of a double-byte Shift-JIS code; '?' when code page
+// 932 has none.
+wchar_t double_byte_glyph(std::uint16_t code) {
+  const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  const std::string utf8 = sjis_to_utf8(std::string_view(bytes, 2));
+  std::mbstate_t state{};
+  wchar_t character = L'?';
+  const std::size_t used = std::mbrtowc(&character, utf8.data(), utf8.size(), &state);
+  if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) return L'?';
+  return character;
+}
+
+}  // namespace
+
+struct TerminalBackend::State {
+  SCREEN* terminal = nullptr;
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
+  bool colours = false;
+  bool bright_colours = false;  // 16 colours: bright ones are colours 8-15
+  bool default_background = false;
+  std::map<int, short> pairs;  // fg | bg << 4 -> pair number
+  short next_pair = 1;
+  bool repaint_all = true;
+  int cursor_column = -1, cursor_row = -1;
+  bool cursor_shown = false;
+
+  attr_t attributes(std::uint16_t attribute, short& pair);
+};
+
+attr_t TerminalBackend::State::attributes(std::uint16_t attribute, short& pair) {
+  attr_t result = A_NORMAL;
+  if (attribute & 0x100) result |= A_BLINK;
+  if (attribute & 0x200) result |= A_REVERSE;
+  if (attribute & 0x400) result |= A_UNDERLINE;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x0F;
+  pair = 0;
+  if (!colours) {
+    if (foreground >= 8) result |= A_BOLD;
+    return result;
+  }
+  const int key = foreground | background << 4;
+  auto found = pairs.find(key);
+  if (found == pairs.end()) {
+    short fg = curses_colours[foreground & 7];
+    short bg = curses_colours[background & 7];
+    if (bright_colours) {
+      if (foreground >= 8) fg = static_cast<short>(fg + 8);
+      if (background >= 8) bg = static_cast<short>(bg + 8);
+    }
+    if (background == 0 && default_background) bg = -1;
+    short number = 0;
+    if (next_pair < COLOR_PAIRS && init_pair(next_pair, fg, bg) == OK) number = next_pair++;
+    found = pairs.emplace(key, number).first;
+  }
+  pair = found->second;
+  if (foreground >= 8 && !bright_colours) result |= A_BOLD;
+  return result;
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
+  const int descriptor = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = "端末がありません。端末から起動してください。\n";
+    return nullptr;
+  }
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_col < minimum_columns ||
+      size.ws_row < minimum_rows) {
+    ::close(descriptor);
+    error = "端末が小さすぎます。80桁×20行以上の端末で起動してください。\n";
+    return nullptr;
+  }
+
+  // Wide characters need a UTF-8 locale; the programs' own texts stay
+  // Shift-JIS and are converted cell by cell.
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  auto state = std::make_unique<State>();
+  state->input = fdopen(descriptor, "r");
+  state->output = fdopen(dup(descriptor), "w");
+  if (state->input == nullptr || state->output == nullptr) {
+    if (state->input != nullptr) std::fclose(state->input);
+    if (state->output != nullptr) std::fclose(state->output);
+    error = "端末を開けません。\n";
+    return nullptr;
+  }
+  state->terminal = newterm(nullptr, state->output, state->input);
+  if (state->terminal == nullptr) {
+    std::fclose(state->input);
+    std::fclose(state->output);
+    error = "この端末の種類 (TERM) には対応していません。\n";
+    return nullptr;
+  }
+  set_term(state->terminal);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+  if (has_colors() && start_color() == OK) {
+    state->colours = true;
+    state->bright_colours = COLORS >= 16;
+    state->default_background = use_default_colors() == OK;
+  }
+  terminal::learn_modified_keys();
+  curs_set(0);
+  return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(state), size.ws_row));
+}
+
+TerminalBackend::TerminalBackend(std::unique_ptr<State> state, int rows)
+    : state_(std::move(state)), rows_(rows) {}
+
+TerminalBackend::~TerminalBackend() {
+  set_term(state_->terminal);
+  curs_set(1);
+  endwin();
+  delscreen(state_->terminal);
+  std::fclose(state_->input);
+  std::fclose(state_->output);
+}
+
+void TerminalBackend::render(Screen& screen) {
+  set_term(state_->terminal);
+  bool painted = false;
+  if (state_->repaint_all) {
+    state_->repaint_all = false;
+    screen.mark_all_changed();
+    clearok(curscr, TRUE);
+    erase();
+  }
+  const int rows = std::min(screen.rows(), LINES);
+  const int columns = std::min(Screen::columns, COLS);
+  for (int row = 1; row <= rows; ++row) {
+    if (!screen.row_changed(row)) continue;
+    painted = true;
+    for (int column = 1; column <= columns; ++column) {
+      const Cell here = screen.cell(column, row);
+      short pair = 0;
+      const attr_t attributes = state_->attributes(here.attribute, pair);
+      auto put = [&](int at, wchar_t character) {
+        const wchar_t text[2] = {character, L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, attributes, pair, nullptr);
+        mvadd_wch(row - 1, at - 1, &cell);
+      };
+      const Cell next = screen.cell(column + 1, row);
+      if (here.is_left_half() && column < Screen::columns && next.is_right_half() &&
+          next.double_byte_code() == here.double_byte_code()) {
+        const wchar_t character = double_byte_glyph(here.double_byte_code());
+        const int width = wcwidth(character);
+        if (width == 2 && column + 1 <= columns) {
+          put(column, character);
+        } else {
+          // Shown one column wide (○, ×, ← ...) or not at all: the character
+          // and a blank keep the PC-9801 columns.
+          put(column, width == 1 ? character : L'?');
+          if (column + 1 <= columns) put(column + 1, L' ');
+        }
+        ++column;
+        continue;
+      }
+      put(column, here.is_left_half() || here.is_right_half()
+                      ? L' '
+                      : single_byte_glyph(static_cast<unsigned char>(here.character)));
+    }
+  }
+  screen.clear_changes();
+
+  const bool shown = screen.cursor_shape() == CursorShape::normal;
+  const int cursor_column = std::min(screen.screen_cursor_column(), Screen::columns);
+  const int cursor_row = screen.screen_cursor_row();
+  if (!painted && shown == state_->cursor_shown && cursor_column == state_->cursor_column &&
+      cursor_row == state_->cursor_row)
+    return;
+  state_->cursor_shown = shown;
+  state_->cursor_column = cursor_column;
+  state_->cursor_row = cursor_row;
+  if (shown && cursor_row <= LINES && cursor_column <= COLS) {
+    move(cursor_row - 1, cursor_column - 1);
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+std::optional<InputEvent> TerminalBackend::wait_input(int timeout_ms) {
+  set_term(state_->terminal);
+  const long deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    const long left = deadline - monotonic_ms();
+    timeout(static_cast<int>(std::max(left, 0L)));
+    wint_t character = 0;
+    const int kind = get_wch(&character);
+    if (kind == ERR) return std::nullopt;
+    if (kind == KEY_CODE_YES) {
+      if (character == KEY_RESIZE) {
+        state_->repaint_all = true;
+        return std::nullopt;  // the caller's next render repaints
+      }
+      if (std::optional<InputEvent> event =
+              terminal::event_for_key_code(static_cast<int>(character)))
+        return event;
+    } else if (std::optional<InputEvent> event =
+                   terminal::event_for_typed(static_cast<wchar_t>(character))) {
+      return event;
+    }
+    if (left <= 0) return std::nullopt;
+  }
+}
+
+long TerminalBackend::free_memory_kib() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  long value = 0;
+  std::string unit;
+  while (meminfo >> name >> value >> unit) {
+    if (name == "MemAvailable:") return std::min(value, 999999L);
+  }
+  return 0;
+}
+
+}  // namespace platform
