@@ -129,8 +129,10 @@ TEST_F(Progress, BarGrowsUnderTheRulerInFiftyCells) {
     EXPECT_EQ(reversed_cells(progress), 1) << step;
   }
   EXPECT_EQ(cell(left + 2, progress.y() + 3).attribute, 0x20F);  // under the first "+"
+  const int renders = backend_->renders();
   progress.update(128);
   EXPECT_EQ(reversed_cells(progress), 26);
+  EXPECT_GT(backend_->renders(), renders);  // shown at once, no key wait follows
   progress.update(256);
   EXPECT_EQ(progress.last_count(), 50);
   EXPECT_EQ(reversed_cells(progress), 51);
