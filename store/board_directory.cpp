@@ -1,6 +1,7 @@
 #include "store/board_directory.h"
 
 #include "store/format.h"
+#include "store/sjis.h"
 
 namespace store {
 
@@ -12,6 +13,14 @@ std::string board_path(const char* area, const BoardRecord& board, std::string_v
                 static_cast<int>(file_name.size()), file_name.data());
 }
 
+// True when the text ends in the first byte of a double-byte character: the
+// backslash joined after it would be read as its second byte.
+bool ends_in_lone_lead_byte(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) i += is_lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  return i > text.size();
+}
+
 }  // namespace
 
 bool board_has_directory(const BoardRecord& board) {
@@ -19,7 +28,7 @@ bool board_has_directory(const BoardRecord& board) {
       (board.drive >= 'A' && board.drive <= 'Z') || (board.drive >= 'a' && board.drive <= 'z');
   std::string_view label = board.label.view();
   if (!drive_is_letter || label.empty() || label == "." || label == "..") return false;
-  return label.find_first_of("\\/:") == std::string_view::npos;
+  return label.find_first_of("\\/:") == std::string_view::npos && !ends_in_lone_lead_byte(label);
 }
 
 std::string message_board_path(const BoardRecord& board, std::string_view file_name) {

@@ -1,9 +1,10 @@
 // Where a board's data lives: <drive>:\MESS\<label>\ for message boards and
 // <drive>:\FILE\<label>\ for file boards. A label read from a file may hold
-// anything, so a label that is empty, "." or "..", or that holds "\", "/" or
-// ":" (or a drive that is no letter) names no directory: the path is empty
-// and every open of that board fails. So no label reaches outside the board
-// directories.
+// anything, so a label that is empty, "." or "..", that holds "\", "/" or
+// ":", or that ends in half a double-byte character (which would take the
+// backslash after it as its second byte), or a drive that is no letter, names
+// no directory: the path is empty and every open of that board fails. So no
+// label reaches outside the board directories.
 #pragma once
 
 #include <string>

@@ -4,15 +4,27 @@
 
 namespace store {
 
+namespace {
+
+bool is_message_number(int n) {
+  return n >= 1 && n <= kHighestMessageNumber;
+}
+
+}  // namespace
+
+bool MessageRange::holds_numbers() const {
+  return is_message_number(first_number) && is_message_number(last_number);
+}
+
 int MessageRange::message_count() const {
-  if (first_number == 0 || last_position < 0) return 0;
+  if (!holds_numbers() || last_position < 0) return 0;
   int count = wrapped() ? last_number + kHighestMessageNumber - first_number + 1
                         : last_number - first_number + 1;
   return std::clamp(count, 0, last_position + 1);
 }
 
 bool MessageRange::number_in_range(int n) const {
-  if (first_number == 0) return false;
+  if (!holds_numbers()) return false;
   if (!wrapped()) return first_number <= n && n <= last_number;
   return n >= 1 && n <= kHighestMessageNumber && !(last_number < n && n < first_number);
 }

@@ -16,6 +16,10 @@ struct MessageRange {
   std::int16_t last_position = -1;  // -1 when the header file is empty
 
   bool wrapped() const { return last_number < first_number; }
+  // False for a board without messages, and for a header file whose first or
+  // last number is no message number (1-9999): such a range names no message,
+  // so that no position is ever computed from a damaged number.
+  bool holds_numbers() const;
   // Never more than the header records that the file really holds.
   int message_count() const;
   bool number_in_range(int n) const;

@@ -1,0 +1,15 @@
+// Comparing two KZ.BIN images across conversion rounds. A round through
+// KZ.DEF may settle a value once more without losing anything meaningful: a
+// directory loses one trailing backslash per round (the reader takes one
+// off, the writer writes what is stored), and a text whose last byte is half
+// a double-byte character loses that byte (the writer leaves it out). So the
+// images are compared with those two endings taken off.
+#pragma once
+
+#include <string>
+
+namespace kz_fuzz {
+
+bool same_system_settings(const std::string& first_image, const std::string& second_image);
+
+}  // namespace kz_fuzz
