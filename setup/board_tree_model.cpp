@@ -1,0 +1,120 @@
+#include "setup/board_tree_model.h"
+
+#include "store/format.h"
+
+namespace setup {
+
+namespace {
+
+const BoardEditorTraits kMessageTraits = {BoardKind::message, 7, true, true, true};
+const BoardEditorTraits kFileTraits = {BoardKind::file, 8, false, false, false};
+
+// The whole contents of places t and u change places; the open streams stay
+// with their places (a copied record carries a closed one).
+template <class Tree>
+void exchange_records(Tree& boards, int t, int u) {
+  auto held = boards[t];
+  boards[t] = boards[u];
+  boards[u] = held;
+  boards[t].number = static_cast<std::int16_t>(t);
+  boards[u].number = static_cast<std::int16_t>(u);
+}
+
+std::int16_t swapped(std::int16_t value, int t, int u) {
+  if (value == t) return static_cast<std::int16_t>(u);
+  if (value == u) return static_cast<std::int16_t>(t);
+  return value;
+}
+
+const char* brackets(bool tree, bool one_line) {
+  return tree ? "()" : one_line ? "<>" : "[]";
+}
+
+}  // namespace
+
+const BoardEditorTraits& board_editor_traits(BoardKind kind) {
+  return kind == BoardKind::message ? kMessageTraits : kFileTraits;
+}
+
+BoardTreeModel::BoardTreeModel(store::BoardTree& tree, store::MessageBoardTree* messages,
+                               store::FileBoardTree* files, BoardKind kind)
+    : tree_(tree), messages_(messages), files_(files), traits_(board_editor_traits(kind)) {}
+
+BoardTreeModel::BoardTreeModel(store::MessageBoardTree& boards)
+    : BoardTreeModel(boards, &boards, nullptr, BoardKind::message) {}
+
+BoardTreeModel::BoardTreeModel(store::FileBoardTree& boards)
+    : BoardTreeModel(boards, nullptr, &boards, BoardKind::file) {}
+
+bool BoardTreeModel::one_line(int n) const {
+  return messages_ != nullptr && store::is_board_number(n) && (*messages_)[n].one_line != 0;
+}
+
+bool BoardTreeModel::has_children(int r) const {
+  for (int n = 0; n < store::kBoardCount; ++n)
+    if (n != r && tree_.record(n).parent == r) return true;
+  return false;
+}
+
+std::string BoardTreeModel::choice_line(int n) const {
+  const store::BoardRecord& r = record(n);
+  const char* marks = brackets(r.is_tree != 0, one_line(n));
+  return store::format("%3d %c%-8s%c %-32s", n, marks[0], r.label.str().c_str(), marks[1],
+                       r.name.c_str());
+}
+
+std::string BoardTreeModel::attribute_title(int n) const {
+  const store::BoardRecord& r = record(n);
+  const char* marks = traits_.title_marks_trees ? brackets(r.is_tree != 0, one_line(n)) : "[]";
+  return store::format("%3d %c%s%c %s", n, marks[0], r.label.str().c_str(), marks[1],
+                       r.name.c_str());
+}
+
+std::vector<store::BoardTreeLine> BoardTreeModel::view_lines() const {
+  return store::board_tree_lines(tree_, kTreeLineWidth, [this](int n) { return one_line(n); });
+}
+
+std::vector<int> BoardTreeModel::walk_boards() const {
+  std::vector<int> boards;
+  for (const store::BoardTreeLine& line : view_lines())
+    if (!record(line.number).is_tree && !one_line(line.number)) boards.push_back(line.number);
+  return boards;
+}
+
+std::string BoardTreeModel::default_label(int n) const {
+  return store::format(tree_.kind().default_label, n);
+}
+
+std::string BoardTreeModel::default_name(int n) const {
+  return store::format(tree_.kind().default_name, n);
+}
+
+void BoardTreeModel::exchange(int t, int u) {
+  if (!store::is_board_number(t) || !store::is_board_number(u)) return;
+  if (messages_ != nullptr)
+    exchange_records(*messages_, t, u);
+  else
+    exchange_records(*files_, t, u);
+
+  store::BoardRecord& moved = record(u);
+  if (moved.label.view() == default_label(t)) {
+    moved.set_name_with_full_capacity(default_name(u));
+    moved.label.assign(default_label(u));
+  }
+
+  for (int n = 0; n < store::kBoardCount; ++n) {
+    store::BoardRecord& r = record(n);
+    r.parent = swapped(r.parent, t, u);
+    for (std::int16_t& child : r.children) child = swapped(child, t, u);
+    if (messages_ == nullptr) continue;
+    // Default jumps and jump reply bits name boards by number too; they follow
+    // the boards, so that no board jumps to the place another board left.
+    store::MessageBoardRecord& m = (*messages_)[n];
+    m.default_jump = swapped(m.default_jump, t, u);
+    const bool denied_t = m.jump_reply_denied(t);
+    m.set_jump_reply_denied(t, m.jump_reply_denied(u));
+    m.set_jump_reply_denied(u, denied_t);
+  }
+}
+
+}  // namespace setup
