@@ -116,7 +116,9 @@ void DefinitionReader::message(const char* kind, std::string_view text) const {
 
 void DefinitionReader::error(std::string_view text) {
   message("Error", text);
-  ++error_count_;
+  // The count stops at its largest value: wrapping to 0 would let a file with
+  // 65536 errors be written as if it had none.
+  if (error_count_ < UINT16_MAX) ++error_count_;
 }
 
 void DefinitionReader::warning(std::string_view text) {
