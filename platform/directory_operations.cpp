@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 
 namespace platform {
@@ -26,7 +27,8 @@ std::optional<std::string> file_path(std::string_view dos_path) {
 bool rename_file(std::string_view from, std::string_view to) {
   const std::optional<std::string> source = file_path(from);
   const std::optional<std::string> target = file_path(to);
-  if (!source || !target) return false;
+  if (!source || !target || fault_injection::should_fail(fault_injection::Operation::rename))
+    return false;
   if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -41,7 +43,8 @@ bool rename_file(std::string_view from, std::string_view to) {
 
 bool remove_file(std::string_view dos_path) {
   const std::optional<std::string> path = file_path(dos_path);
-  return path && unlink(path->c_str()) == 0;
+  if (!path || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
+  return unlink(path->c_str()) == 0;
 }
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {

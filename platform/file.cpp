@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 
 namespace platform {
 
@@ -47,7 +48,7 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
 
 std::unique_ptr<File> File::open(std::string_view dos_path, std::string_view mode, Access access) {
   const std::optional<OpenMode> open_mode = parse_mode(mode);
-  if (!open_mode) return nullptr;
+  if (!open_mode || fault_injection::should_fail(fault_injection::Operation::open)) return nullptr;
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok) return nullptr;
 
@@ -77,6 +78,7 @@ std::size_t File::read(void* buffer, std::size_t size) {
 }
 
 std::size_t File::write(const void* data, std::size_t size) {
+  if (fault_injection::should_fail(fault_injection::Operation::write)) return 0;
   return stream_ != nullptr ? std::fwrite(data, 1, size, stream_) : 0;
 }
 

@@ -115,7 +115,8 @@ KeyCode Toolkit::read_key() {
 }
 
 void Toolkit::draw_title_line(std::string_view title, std::string_view label,
-                              std::string_view version, std::string_view notice) {
+                              std::string_view version, std::string_view notice,
+                              std::uint16_t notice_attribute) {
   platform::Screen& screen = console_.screen();
   screen.select_region(1, 1, platform::Screen::columns, work_rows() + 1);
   screen.place_cursor(1, 1);
@@ -123,7 +124,7 @@ void Toolkit::draw_title_line(std::string_view title, std::string_view label,
       {colour::white, title},
       {colour::yellow, label},
       {colour::white, version},
-      {colour::bright_cyan, notice},
+      {notice_attribute, notice},
   };
   for (const auto& [attribute, text] : parts) {
     screen.set_attribute(attribute);

@@ -105,10 +105,12 @@ class Toolkit {
   // How long one wait of the key reader blocks before the idle hook runs again.
   void set_poll_interval(int milliseconds) { poll_interval_ms_ = milliseconds; }
 
-  // Row 1: title (15), label (14), version (15), notice (11), each followed by
-  // a blank, from column 1.
+  // Row 1: title (15), label (14), version (15), notice (11 unless the
+  // program draws its notice in another attribute), each followed by a blank,
+  // from column 1.
   void draw_title_line(std::string_view title, std::string_view label, std::string_view version,
-                       std::string_view notice);
+                       std::string_view notice,
+                       std::uint16_t notice_attribute = colour::bright_cyan);
   // "[%6ld][%s]" at column 54 of row 1: free memory and the time last sampled.
   void paint_status();
   // The before-read hook: the status line is painted on the next idle pass.

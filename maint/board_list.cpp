@@ -1,0 +1,137 @@
+#include "maint/board_list.h"
+
+#include <cstdlib>
+
+#include "maint/file_maintenance.h"
+#include "maint/maintenance_texts.h"
+#include "maint/message_maintenance.h"
+#include "store/board_tree_lines.h"
+#include "store/format.h"
+#include "toolkit/message_window.h"
+#include "toolkit/progress_window.h"
+#include "toolkit/yes_no_prompt.h"
+
+namespace maint {
+
+namespace {
+
+constexpr std::size_t kDrawnWidth = 36;
+constexpr std::size_t kNumberColumn = 37;
+constexpr int kLoadColumn = 12, kLoadLine = 10;
+
+constexpr const char* kMessageLoadTitle = "メッセージボードデータ読み込み";
+constexpr const char* kMessageUnreadable = "メッセージボードデータが読めないので異常終了します";
+constexpr const char* kFileUnreadable = "ファイルボードデータが読めないので異常終了します";
+
+std::string top_line(const store::BoardRecord& top) {
+  const std::string label = "(" + top.label.str() + ")";
+  return store::format("%-36s%3d:%-32s登録数", label.c_str(), 0, top.name.c_str());
+}
+
+store::BoardTree& tree_of(MaintenanceContext& context, BoardKind kind) {
+  if (kind == BoardKind::message) return context.message_boards;
+  return context.file_boards;
+}
+
+}  // namespace
+
+std::vector<std::string> message_board_lines(const store::MessageBoardTree& boards) {
+  std::vector<std::string> lines{top_line(boards[0])};
+  auto one_line = [&](int n) { return boards[n].one_line != 0; };
+  for (const store::BoardTreeLine& line : store::board_tree_lines(boards, kDrawnWidth, one_line)) {
+    const store::MessageBoardRecord& board = boards[line.number];
+    if (board.is_tree)
+      lines.push_back(
+          store::format("%-36s%3d:%-32s", line.drawn.c_str(), line.number, board.name.c_str()));
+    else
+      lines.push_back(store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number,
+                                    board.name.c_str(), board.message_count()));
+  }
+  return lines;
+}
+
+std::vector<std::string> file_board_lines(const store::FileBoardTree& boards) {
+  std::vector<std::string> lines{top_line(boards[0])};
+  for (const store::BoardTreeLine& line : store::board_tree_lines(boards, kDrawnWidth)) {
+    const store::FileBoardRecord& board = boards[line.number];
+    if (board.is_tree)
+      lines.push_back(
+          store::format("%-36s%3d:%s", line.drawn.c_str(), line.number, board.name.c_str()));
+    else
+      lines.push_back(store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number,
+                                    board.name.c_str(), board.file_count));
+  }
+  return lines;
+}
+
+int board_number_of_line(std::string_view line) {
+  if (line.size() < kNumberColumn) return -1;
+  const std::string number(line.substr(kNumberColumn - 1, 4));
+  char* end = nullptr;
+  const long n = std::strtol(number.c_str(), &end, 10);
+  return end != number.c_str() && store::is_board_number(static_cast<int>(n)) ? static_cast<int>(n)
+                                                                              : -1;
+}
+
+bool load_board_tree(MaintenanceContext& context, BoardKind kind) {
+  toolkit::ProgressWindow progress(context.toolkit);
+  if (kind == BoardKind::message) progress.set_title(kMessageLoadTitle);
+  progress.set_total(store::kBoardCount);
+  progress.set_position(kLoadColumn, kLoadLine);
+  store::BoardTree& tree = tree_of(context, kind);
+  const int failed_at = tree.read_all_records([&](int n) {
+    if (n == 1) progress.redraw();
+    if (n >= 1) progress.update(n);
+  });
+  progress.close();
+  if (failed_at < store::kBoardCount) {
+    toolkit::show_error(context.toolkit,
+                        kind == BoardKind::message ? kMessageUnreadable : kFileUnreadable);
+    return false;
+  }
+  // A broken chain file has printed its error; the list shows what was read.
+  tree.read_chain_file();
+  return true;
+}
+
+void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWindow& window) {
+  if (!load_board_tree(context, kind)) return;
+  toolkit::Toolkit& tk = context.toolkit;
+  const int rows = tk.work_rows();
+  window.set_position(1, 2);
+  window.set_content_size(80, rows - 4);
+  window.set_maximum_size(80, rows - 2);
+  auto build = [&] {
+    window.clear_items_keeping_position();
+    const std::vector<std::string> lines = kind == BoardKind::message
+                                               ? message_board_lines(context.message_boards)
+                                               : file_board_lines(context.file_boards);
+    for (const std::string& line : lines) window.add_item(line);
+    window.restore_position();
+    window.redraw_highlight();
+  };
+  build();
+  toolkit::NamedKeySets& keys = tk.keys();
+  for (;;) {
+    tk.read_key();
+    if (keys.cancel.matches()) {
+      toolkit::YesNoPrompt prompt(tk);
+      prompt.set_question(texts::kQuitQuestion);
+      if (prompt.ask()) break;
+    } else if (keys.select.matches()) {
+      const int board = board_number_of_line(window.current_text());
+      if (board >= 0) {
+        if (kind == BoardKind::message)
+          maintain_message_board(context, board);
+        else
+          maintain_file_board(context, board);
+      }
+      build();
+    } else {
+      window.navigate();
+    }
+  }
+  window.close();
+}
+
+}  // namespace maint

@@ -1,0 +1,294 @@
+#include "maint/file_maintenance.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "maint/backup_file.h"
+#include "maint/maintenance_texts.h"
+#include "maint/step_progress.h"
+#include "store/ascii.h"
+#include "store/board_directory.h"
+#include "store/file_board_store.h"
+#include "store/format.h"
+#include "toolkit/message_window.h"
+
+namespace maint {
+
+namespace {
+
+constexpr const char* kTreeNotice = "ツリーはファイルメンテナンスの必要がありません";
+constexpr const char* kNoFiles = "ファイルは一つも登録されていません";
+constexpr const char* kProgressTitle = "ファイルヘッダ最適化";
+constexpr const char* kBodyMissing = "%-12s : 実体がありません";
+constexpr const char* kCommentMissing = "%-12s : コメントファイルがありません";
+constexpr const char* kAliasFailure = "エイリアス関連";
+constexpr const char* kCannotRemove = "%s を削除できないので異常終了します";
+constexpr const char* kHeaderUnwritable = "ファイルヘッダが書けないので異常終了します";
+constexpr const char* kIndexFiles[] = {"FILENAME.FDR", "ID.FDR", "COMMENT.FDR"};
+
+constexpr long kEntrySize = static_cast<long>(store::kFileEntrySize);
+// An alias list line: the board label in its first 8 characters, the entry
+// number from column 10.
+constexpr std::size_t kLabelWidth = 8;
+constexpr std::size_t kNumberColumn = 9;
+
+bool file_exists(const std::string& path) {
+  return !path.empty() && platform::File::open(path, "rb") != nullptr;
+}
+
+// An alias entry of this board that stands for an entry of this board, or
+// reaches one through the entry it stands for: settled after the last entry.
+struct SameBoardAlias {
+  int old_number;
+  int new_number;
+  int target;         // the old number of the entry it stands for
+  bool names_target;  // its own alias_number names the target
+};
+
+class Compaction {
+ public:
+  Compaction(MaintenanceContext& context, int board_number, platform::File& old_entries,
+             platform::File& new_entries)
+      : tk_(context.toolkit),
+        boards_(context.file_boards),
+        b_(board_number),
+        board_(boards_[board_number]),
+        old_entries_(old_entries),
+        new_entries_(new_entries),
+        target_(boards_),
+        old_identity_(boards_),
+        new_identity_(boards_),
+        list_owner_(boards_) {}
+
+  bool run();
+
+ private:
+  bool fail(const std::string& message) {
+    toolkit::show_error(tk_, message);
+    return false;
+  }
+  std::string path_of(int number, const char* extension) const {
+    return store::file_board_path(board_, store::numbered_file_name(number, extension));
+  }
+
+  bool keep_entry(int i, int j, store::FileEntry& entry);
+  bool renumber_file(int i, int j, const char* extension);
+  bool move_alias_line(store::EntryHandle& target, int i, int j);
+  bool follow_alias(int i, int j, const store::FileEntry& entry);
+  void repoint_aliases(int i, int j);
+  bool settle_same_board_aliases();
+  bool write_entry(int j, const store::FileEntry& entry);
+  int new_number_of(int old_number) const {
+    return old_number >= 1 && old_number < static_cast<int>(new_numbers_.size())
+               ? new_numbers_[old_number]
+               : 0;
+  }
+
+  toolkit::Toolkit& tk_;
+  store::FileBoardTree& boards_;
+  const int b_;
+  store::FileBoardRecord& board_;
+  platform::File& old_entries_;
+  platform::File& new_entries_;
+  store::EntryHandle target_, old_identity_, new_identity_;
+  store::EntryHandle list_owner_;    // names an alias list only, never holds a stream
+  std::vector<int> new_numbers_{0};  // by old number; 0 for a dropped entry
+  std::vector<SameBoardAlias> same_board_;
+};
+
+bool Compaction::run() {
+  const long size = old_entries_.size();
+  const long n = size > 0 ? size / kEntrySize : 0;
+  if (n == 0) {
+    toolkit::show_notice(tk_, kNoFiles);
+    return false;
+  }
+  {
+    StepProgress progress(tk_, kProgressTitle, n);
+    int j = 1;
+    std::array<std::uint8_t, store::kFileEntrySize> bytes{};
+    old_entries_.seek(0);
+    for (int i = 1; old_entries_.read(bytes.data(), bytes.size()) == bytes.size(); ++i) {
+      progress.step(i);
+      store::FileEntry entry;
+      store::decode_record(bytes, entry);
+      bool kept = false;
+      if (entry.erased == 0) {
+        if (entry.alias_board == 0 && !file_exists(path_of(i, "BIN"))) {
+          toolkit::show_error(tk_, store::format(kBodyMissing, entry.file_name.str().c_str()));
+        } else {
+          if (!keep_entry(i, j, entry) || !write_entry(j, entry)) return false;
+          kept = true;
+        }
+      }
+      new_numbers_.push_back(kept ? j++ : 0);
+    }
+    if (!settle_same_board_aliases()) return false;
+    if (!new_entries_.flush()) return fail(kHeaderUnwritable);
+  }
+  target_.release();
+  for (const char* name : kIndexFiles) platform::remove_file(store::file_board_path(board_, name));
+  return true;
+}
+
+// Steps d to f for an entry that stays: i its old number, j its new one.
+bool Compaction::keep_entry(int i, int j, store::FileEntry& entry) {
+  if (entry.has_comment_file && !file_exists(path_of(i, "TXT"))) {
+    toolkit::show_notice(tk_, store::format(kCommentMissing, entry.file_name.str().c_str()));
+    entry.has_comment_file = 0;
+  }
+  if (entry.alias_board != 0) {
+    if (entry.alias_board == b_) {
+      same_board_.push_back({i, j, entry.alias_number, true});
+    } else if (i != j && !follow_alias(i, j, entry)) {
+      return false;
+    }
+    // An alias's comment text follows it like any other entry's.
+    return i == j || !entry.has_comment_file || renumber_file(i, j, "TXT");
+  }
+  if (i == j) return true;
+  if (!renumber_file(i, j, "BIN")) return false;
+  if (entry.has_comment_file && !renumber_file(i, j, "TXT")) return false;
+  if (entry.has_aliases()) {
+    if (!renumber_file(i, j, "ALS")) return false;
+    repoint_aliases(i, j);
+  }
+  return true;
+}
+
+// "FILE%04d.<extension>" from number i to number j; a file of number j left
+// behind by an erased or dropped entry is deleted first.
+bool Compaction::renumber_file(int i, int j, const char* extension) {
+  const std::string from = path_of(i, extension);
+  const std::string to = path_of(j, extension);
+  const std::string to_name = store::numbered_file_name(j, extension);
+  if (file_exists(to) && !platform::remove_file(to))
+    return fail(store::format(kCannotRemove, to_name.c_str()));
+  if (!platform::rename_file(from, to))
+    return fail(store::format(texts::kCannotRename, store::numbered_file_name(i, extension).c_str(),
+                              to_name.c_str()));
+  return true;
+}
+
+// The alias line of (b, i) in the target's alias list becomes that of (b, j).
+bool Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
+  old_identity_.set_identity(b_, i);
+  new_identity_.set_identity(b_, j);
+  const bool listed = file_exists(target.alias_list_path());
+  if ((listed && store::remove_alias_line(target, old_identity_) != 0) ||
+      store::add_alias_line(target, new_identity_) != 0)
+    return fail(kAliasFailure);
+  return true;
+}
+
+// Step e for an alias standing for an entry of another board: the entry it
+// stands for, one alias further when that is an alias itself, lists the alias
+// under its new number.
+bool Compaction::follow_alias(int i, int j, const store::FileEntry& entry) {
+  if (target_.load(entry.alias_board, entry.alias_number, false) != 0) return fail(kAliasFailure);
+  const store::FileEntry& reached = target_.entry();
+  if (reached.alias_board == b_) {
+    same_board_.push_back({i, j, reached.alias_number, false});
+    return true;
+  }
+  if (reached.alias_board != 0 &&
+      target_.load(reached.alias_board, reached.alias_number, false) != 0)
+    return fail(kAliasFailure);
+  return move_alias_line(target_, i, j);
+}
+
+// The aliases on other boards that its alias list names stand for (b, j) now.
+// Aliases on this board are settled at the end.
+void Compaction::repoint_aliases(int i, int j) {
+  auto list = store::AliasListReader::open(path_of(j, "ALS"));
+  if (!list) return;
+  store::EntryHandle alias(boards_);
+  std::string line;
+  while (list->next(line)) {
+    const std::string_view text = line;
+    const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
+    int c = 0;
+    while (c < store::kBoardCount &&
+           !store::equals_ignoring_ascii_case(boards_[c].label.view(), label))
+      ++c;
+    if (c == store::kBoardCount || c == b_) continue;
+    const int m =
+        text.size() > kNumberColumn ? static_cast<int>(std::atol(line.c_str() + kNumberColumn)) : 0;
+    if (alias.load(c, m, false) != 0) continue;
+    store::FileEntry& found = alias.entry();
+    // A line left behind may name an entry that stands for something else
+    // by now; only an alias of this entry follows it.
+    if (found.alias_board != b_ || found.alias_number != i) continue;
+    found.alias_number = static_cast<std::int16_t>(j);
+    alias.write();
+  }
+}
+
+// Every alias between entries of this board, in the old order, once all
+// entries are written: the alias names its target's new number, and the
+// target's alias list names the alias's new number.
+bool Compaction::settle_same_board_aliases() {
+  store::EntryHandle alias(boards_);
+  for (const SameBoardAlias& pending : same_board_) {
+    const int target = new_number_of(pending.target);
+    if (target == 0) return fail(kAliasFailure);
+    if (pending.names_target && target != pending.target) {
+      if (alias.load(b_, pending.new_number, false) != 0) return fail(kAliasFailure);
+      alias.entry().alias_number = static_cast<std::int16_t>(target);
+      if (alias.write() != 0) return fail(kHeaderUnwritable);
+    }
+    if (pending.old_number != pending.new_number) {
+      list_owner_.set_identity(b_, target);
+      if (!move_alias_line(list_owner_, pending.old_number, pending.new_number)) return false;
+    }
+  }
+  return true;
+}
+
+bool Compaction::write_entry(int j, const store::FileEntry& entry) {
+  std::array<std::uint8_t, store::kFileEntrySize> bytes{};
+  store::encode_record(entry, bytes);
+  if (!new_entries_.seek((j - 1) * kEntrySize) ||
+      new_entries_.write(bytes.data(), bytes.size()) != bytes.size())
+    return fail(kHeaderUnwritable);
+  return true;
+}
+
+}  // namespace
+
+void maintain_file_board(MaintenanceContext& context, int board_number) {
+  toolkit::Toolkit& tk = context.toolkit;
+  store::FileBoardRecord& board = context.file_boards[board_number];
+  if (board.is_tree) {
+    toolkit::show_notice(tk, kTreeNotice);
+    return;
+  }
+  const std::string path = store::file_header_path(board);
+  const std::string backup = store::file_board_path(board, "FHEADER.BAK");
+  // When the rename failed, whatever .BAK is there is not this header file:
+  // building from it would replace the entries with older ones.
+  auto old_entries = move_to_backup(path, backup) ? platform::File::open(backup, "rb") : nullptr;
+  if (!old_entries) {
+    toolkit::show_error(tk, store::format(texts::kCannotOpen, backup.c_str()));
+    return;
+  }
+  // The new header file is the board's shared stream, so that the entry
+  // handles that read this board see what the run has written.
+  platform::File* new_entries = board.header_stream.use_count() == 0
+                                    ? board.header_stream.open(path, "w+b", nullptr)
+                                    : nullptr;
+  if (!new_entries) {
+    toolkit::show_error(tk, store::format(texts::kCannotOpen, path.c_str()));
+    return;
+  }
+  bool done = Compaction(context, board_number, *old_entries, *new_entries).run();
+  old_entries.reset();
+  store::close_header_file(board);
+  store::scan_file_entries(board);
+  if (done) toolkit::show_notice(tk, texts::kFinished);
+}
+
+}  // namespace maint

@@ -1,0 +1,87 @@
+#include "maint/maintenance_main.h"
+
+#include "maint/board_list.h"
+#include "maint/maintenance_context.h"
+#include "maint/maintenance_texts.h"
+#include "platform/console_screen.h"
+#include "store/path_join.h"
+#include "toolkit/key_set.h"
+#include "toolkit/menu_window.h"
+#include "toolkit/yes_no_prompt.h"
+
+namespace maint {
+
+namespace {
+
+constexpr int kMenuColumn = 3, kMenuLine = 3;
+
+std::string home_file(const store::SystemRecord& system, const char* name) {
+  return store::path_join(system.home_directory().view(), name);
+}
+
+}  // namespace
+
+bool load_configuration(MaintenanceRecords& records) {
+  store::SystemRecord& system = records.system;
+  if (system.load() != 0) return false;
+  records.users.configure(home_file(system, "ID.DAT"), system.id_header.view(),
+                          system.id_guest.view(), system.id_sysop.view());
+  records.message_boards.set_file_names(home_file(system, "MBOARD.BIN"),
+                                        home_file(system, "MCHAIN.BIN"), false);
+  records.file_boards.set_file_names(home_file(system, "FBOARD.BIN"),
+                                     home_file(system, "FCHAIN.BIN"), false);
+  return true;
+}
+
+toolkit::KeySetLists maintenance_key_sets() {
+  toolkit::KeySetLists lists;
+  lists.select = "[RET] ^M";
+  lists.top = "[F02] ^[RLDN]";
+  lists.bottom = "[F03] ^[RLUP]";
+  return lists;
+}
+
+int run_maintenance(toolkit::Toolkit& tk, MaintenanceRecords& records) {
+  toolkit::MenuWindow menu(tk);  // the first window takes the screen metrics
+  tk.take_screen_metrics();
+  platform::Screen& screen = tk.screen();
+  const platform::Rectangle whole{1, 1, platform::Screen::columns, screen.rows()};
+  const std::vector<platform::Cell> saved = screen.read_cells(whole);
+  const int saved_row = tk.start_row();
+
+  tk.start_up(maintenance_key_sets());
+  // Built with the others; no screen of the program reads it.
+  const toolkit::KeySet space_keys("[SPC]");
+  tk.draw_title_line(kTitle, kLabel, kVersion, kNotice, kNoticeAttribute);
+  tk.request_status_repaint();
+  tk.paint_idle_lines();
+
+  menu.add_item(kMessageBoardsItem);
+  menu.add_item(kFileBoardsItem);
+  menu.set_position(kMenuColumn, kMenuLine);
+
+  MaintenanceContext context{tk, records.system, records.message_boards, records.file_boards,
+                             records.users};
+  for (;;) {
+    const int chosen = menu.run_for_item_number();
+    if (chosen == -1) {
+      toolkit::YesNoPrompt prompt(tk);
+      prompt.set_question(texts::kQuitQuestion);
+      if (prompt.ask()) break;
+    } else if (chosen == 1 || chosen == 2) {
+      toolkit::MenuWindow list(tk);
+      run_board_list(context, chosen == 1 ? BoardKind::message : BoardKind::file, list);
+    }
+  }
+
+  tk.shut_down();
+  menu.close();
+  screen.write_cells(whole, saved);
+  screen.select_region(1, 1, platform::Screen::columns, screen.rows());
+  screen.place_cursor(1, saved_row);
+  screen.set_cursor_shape(platform::CursorShape::normal);
+  tk.console().present();
+  return 0;
+}
+
+}  // namespace maint

@@ -1,0 +1,104 @@
+#include "maint/message_maintenance.h"
+
+#include <array>
+
+#include "maint/maintenance_texts.h"
+#include "maint/message_prune.h"
+#include "store/format.h"
+#include "store/message_board_store.h"
+#include "toolkit/message_window.h"
+#include "toolkit/text_field.h"
+
+namespace maint {
+
+namespace {
+
+constexpr const char* kTreeNotice = "ツリーはメッセージメンテナンスの必要がありません";
+constexpr const char* kHeaderUnopenable = "%s がオープンできないので異常終了します";
+constexpr const char* kNoMessages = "メッセージは一つも登録されていません";
+constexpr const char* kRangeLine = "メッセージは %d番～%d番 の %d個登録してあります";
+constexpr const char* kCountPrompt = "何個のメッセージを削除しますか >";
+constexpr const char* kRangeNotice = "1～%d の範囲の数を入力して下さい";
+
+// The count field sits in the dialog's second line, right after the prompt.
+constexpr int kDialogColumn = 15, kDialogLine = 10;
+constexpr int kFieldColumn = 49, kFieldLine = 12, kFieldWidth = 5;
+
+// How many of the oldest messages to remove: 1 to the message count, or 0
+// when the operator cancels or enters nothing.
+int ask_removal_count(toolkit::Toolkit& tk, const store::MessageBoardRecord& board) {
+  const int count = board.message_count();
+  for (;;) {
+    toolkit::MessageWindow dialog(tk);
+    dialog.add_line(store::format(kRangeLine, board.first_number, board.last_number, count));
+    dialog.add_line(kCountPrompt);
+    dialog.set_position(kDialogColumn, kDialogLine);
+    dialog.redraw();
+    toolkit::TextField field(tk, kFieldWidth, "");
+    field.set_framed(false);
+    field.set_position(kFieldColumn, kFieldLine);
+    if (field.edit_text() != 1 || field.text().empty()) return 0;
+    const long n = leading_number(field.text());
+    if (n >= 1 && n <= count) return static_cast<int>(n);
+    toolkit::show_notice(tk, store::format(kRangeNotice, count));
+  }
+}
+
+// The first kept message is the record at position N; with every message
+// removed there is none.
+PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n) {
+  PrunePlan plan;
+  plan.removed = n;
+  plan.new_last = board.last_number;
+  plan.last_position = board.last_position;
+  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
+  if (headers.seek(static_cast<long>(store::kMessageHeaderSize) * n) &&
+      headers.read(bytes.data(), bytes.size()) == bytes.size()) {
+    store::MessageHeader first_kept;
+    store::decode_record(bytes, first_kept);
+    plan.new_first = first_kept.message_number;
+    plan.cut_offset = first_kept.text_offset;
+  }
+  return plan;
+}
+
+}  // namespace
+
+long leading_number(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (value < 1000000000L) value = value * 10 + (text[i] - '0');
+  return negative ? -value : value;
+}
+
+void maintain_message_board(MaintenanceContext& context, int board_number) {
+  toolkit::Toolkit& tk = context.toolkit;
+  store::MessageBoardRecord& board = context.message_boards[board_number];
+  if (board.is_tree) {
+    toolkit::show_notice(tk, kTreeNotice);
+    return;
+  }
+  const std::string header_path = store::message_header_path(board);
+  auto headers = platform::File::open(header_path, "rb");
+  if (!headers) {
+    toolkit::show_error(tk, store::format(kHeaderUnopenable, header_path.c_str()));
+  } else if (board.first_number == 0) {  // as the scan of the list found it
+    toolkit::show_notice(tk, kNoMessages);
+  } else {
+    store::scan_message_headers(board);
+    const int n = ask_removal_count(tk, board);
+    if (n > 0) {
+      const PrunePlan plan = plan_removal(*headers, board, n);
+      const bool done = run_prune_phases(context, board, plan);
+      headers.reset();
+      if (done) toolkit::show_notice(tk, texts::kFinished);
+    }
+  }
+  headers.reset();
+  store::scan_message_headers(board);
+}
+
+}  // namespace maint

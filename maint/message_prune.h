@@ -1,0 +1,57 @@
+// The phases that remove the oldest N header records of a message board and
+// leave a board the host can go on with:
+//
+//   text move         MTEXT.DAT -> MTEXT.BAK, copied back from the first kept body
+//   header move       MHEADER.DAT -> MHEADER.BAK, copied back from record N
+//   offset adjustment kept text offsets moved down by the cut, live counts cleared
+//   thread adjustment threads whose first message went get a new first message
+//   live counts       live_10 / live_100 / live_1000 recounted
+//   read pointers     every user's pointer for the board moved back by N
+//
+// A one-line board has no bodies or threads to keep: header move, live counts
+// and read pointers only. Each phase runs only when the ones before it
+// succeeded, shows its own progress window and reports its failure itself.
+// Nothing is rolled back: the .BAK files keep what the move phases replaced.
+#pragma once
+
+#include <cstdint>
+
+#include "maint/maintenance_context.h"
+#include "store/board_message.h"
+
+namespace maint {
+
+// What a run removes and keeps, taken before the phases start.
+struct PrunePlan {
+  int removed = 0;                  // N, records removed from position 0
+  std::int16_t new_first = 0;       // number of the first kept message; 0 when none
+  std::int16_t new_last = 0;        // number of the last kept message
+  std::int32_t cut_offset = 0;      // text offset of the first kept message; 0 when none
+  std::int16_t last_position = -1;  // position of the last header before the run
+};
+
+inline constexpr const char* kTextMoveTitle = "メッセージ本体移動";
+inline constexpr const char* kHeaderMoveTitle = "ヘッダ移動";
+inline constexpr const char* kOffsetTitle = "オフセット調整";
+inline constexpr const char* kThreadTitle = "関連調整";
+inline constexpr const char* kLiveCountTitle = "カウント調整";
+
+// Runs the phases for `board` (number `board_number`); true when all succeeded.
+bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
+                      const PrunePlan& plan);
+
+// The phases one by one, in the order above.
+bool move_message_text(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+                       const PrunePlan& plan);
+bool move_message_headers(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+                          const PrunePlan& plan);
+bool adjust_text_offsets(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+                         const PrunePlan& plan);
+// Also sets the board's first and last number to the kept ones.
+bool adjust_threads(toolkit::Toolkit& toolkit, store::MessageBoardRecord& board,
+                    const PrunePlan& plan);
+bool adjust_live_counts(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+                        const PrunePlan& plan);
+bool adjust_user_pointers(MaintenanceContext& context, int board_number, const PrunePlan& plan);
+
+}  // namespace maint
