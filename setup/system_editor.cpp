@@ -44,8 +44,8 @@ void SystemEditor::prepare() {
 void SystemEditor::load() {
   if (system_.load() != 0) {
     toolkit::show_error(toolkit(), "システム設定ファイル KZ.BIN が無いので、新しく作ります");
-    // A file that was read only in part leaves bytes behind: the fresh record
-    // starts from a created one.
+    // The fresh record starts from a created one, so that nothing of an
+    // earlier visit left without saving survives.
     static_cast<store::SystemImage&>(system_) = store::SystemImage{};
     system_.fill_fresh_defaults();
   }
