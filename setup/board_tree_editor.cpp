@@ -14,7 +14,6 @@
 #include "toolkit/double_byte.h"
 #include "toolkit/message_window.h"
 #include "toolkit/progress_window.h"
-#include "toolkit/yes_no_prompt.h"
 
 namespace setup {
 

@@ -41,8 +41,10 @@ class BoardEditorTest : public toolkit_testing::ToolkitTest {
     write_tree(boards, [&] { build(boards); });
   }
 
-  // Runs the editor of `kind` on the scripted keys.
+  // Runs the editor of `kind` on the keys queued so far and `script`; the
+  // screens of earlier runs are forgotten.
   void run(setup::BoardKind kind, std::string_view script) {
+    screens_.clear();
     keys(script);
     setup::run_board_tree_editor(context_, kind);
     EXPECT_EQ(backend_->pending(), 0u) << "keys left over" << dump();
