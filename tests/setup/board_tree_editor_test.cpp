@@ -295,3 +295,29 @@ TEST_F(TreeEditor, ChainFileIsWrittenAfterAFailedRecordWrite) {
 }
 
 }  // namespace
+
+TEST_F(TreeEditor, HostileRecordsAndALoopingChainDoNoHarm) {
+  write_messages([](store::MessageBoardTree& boards) {
+    link(boards, 0, 4);
+    link(boards, 0, 1, true);
+    link(boards, 1, 2, true);
+    ASSERT_EQ(boards.append_child(2, 1), 0);  // 1 under 2 under 1 ...
+    boards[1].read_level = 99;
+    boards[2].write_level = -3;
+    boards[3].parent = 300;
+    boards[4].default_jump = 1000;
+  });
+  // The default jump menu of 4, the level menu of 1, a refused delete, a push
+  // and a pop, K, then save.
+  run(BoardKind::message,
+      "[DOWN] [RET] [F03] [UP] [UP] [UP] [RET] [RET] [ESC] "
+      "[DOWN] [RET] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [RET] [RET] [ESC] "
+      "D X [DEL] [F03] [INS] [RET] K [RET] [RET] [ESC] Y");
+  EXPECT_TRUE(ever_shown("デフォルトジャンプ : (1000)"_sjis));
+  EXPECT_TRUE(ever_shown("読レベル           :          "_sjis));
+  EXPECT_EQ(messages_[4].default_jump, 4);  // the last line of the menu: itself
+  EXPECT_EQ(messages_[1].read_level, 7);
+  EXPECT_EQ(messages_[5].parent, 2);
+  EXPECT_TRUE(dir_.exists("home/MCHAIN.BIN"));
+  for (int n = 0; n < 256; ++n) EXPECT_NE(messages_[n].parent, -2) << n;
+}
