@@ -35,8 +35,11 @@ constexpr long kEntrySize = static_cast<long>(store::kFileEntrySize);
 constexpr std::size_t kLabelWidth = 8;
 constexpr std::size_t kNumberColumn = 9;
 
+// Whether the file is there, readable or not: a body that cannot be opened is
+// still a body, and taking it for missing would drop its entry and let the
+// next entry's rename delete it as a leftover.
 bool file_exists(const std::string& path) {
-  return !path.empty() && platform::File::open(path, "rb") != nullptr;
+  return !path.empty() && platform::modification_time(path).has_value();
 }
 
 // An alias entry of this board that stands for an entry of this board, or

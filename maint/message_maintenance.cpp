@@ -1,5 +1,6 @@
 #include "maint/message_maintenance.h"
 
+#include <algorithm>
 #include <array>
 
 #include "maint/maintenance_texts.h"
@@ -62,6 +63,31 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   return plan;
 }
 
+std::int16_t number_at(platform::File& headers, long offset) {
+  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
+  if (!headers.seek(offset) || headers.read(bytes.data(), bytes.size()) != bytes.size()) return 0;
+  store::MessageHeader header;
+  store::decode_record(bytes, header);
+  return header.message_number;
+}
+
+// The header scan, reading only. Around a run the header file is there (it
+// was opened for reading at the start) or has gone with a failed move; the
+// shared open for update, which creates a header file that fails to open,
+// could then empty the file instead.
+void rescan(store::MessageBoardRecord& board) {
+  static_cast<store::MessageRange&>(board) = store::MessageRange{};
+  auto headers = platform::File::open(store::message_header_path(board), "rb");
+  if (!headers) return;
+  constexpr long kSize = static_cast<long>(store::kMessageHeaderSize);
+  board.first_number = number_at(*headers, 0);
+  const long size = headers->size();
+  if (size >= kSize) {
+    board.last_position = static_cast<std::int16_t>(std::min((size - kSize) / kSize, 32767L));
+    board.last_number = number_at(*headers, size - kSize);
+  }
+}
+
 }  // namespace
 
 long leading_number(std::string_view text) {
@@ -88,7 +114,7 @@ void maintain_message_board(MaintenanceContext& context, int board_number) {
   } else if (board.first_number == 0) {  // as the scan of the list found it
     toolkit::show_notice(tk, kNoMessages);
   } else {
-    store::scan_message_headers(board);
+    rescan(board);
     const int n = ask_removal_count(tk, board);
     if (n > 0) {
       const PrunePlan plan = plan_removal(*headers, board, n);
@@ -98,7 +124,7 @@ void maintain_message_board(MaintenanceContext& context, int board_number) {
     }
   }
   headers.reset();
-  store::scan_message_headers(board);
+  rescan(board);
 }
 
 }  // namespace maint

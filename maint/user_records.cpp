@@ -57,7 +57,9 @@ void UserRecord::open() {
   if (holds_stream_ || !store_.configured_) return;
   if (store_.use_count_ == 0) {
     store_.stream_ = platform::File::open(store_.path_, "r+b");
-    if (!store_.stream_)
+    // Only a missing file is created: an ID.DAT that merely failed to open
+    // would be emptied by "w+b".
+    if (!store_.stream_ && !platform::modification_time(store_.path_))
       store_.stream_ = platform::File::open(store_.path_, "w+b", platform::Access::owner_only);
   }
   if (!store_.stream_) return;
@@ -69,6 +71,10 @@ void UserRecord::release() {
   if (!holds_stream_) return;
   holds_stream_ = false;
   if (store_.use_count_ > 0 && --store_.use_count_ == 0) store_.stream_.reset();
+}
+
+bool UserRecord::flush() {
+  return !holds_stream_ || store_.stream_->flush();
 }
 
 int UserRecord::count() {
@@ -154,6 +160,12 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
       result = -1;
       break;
     }
+  }
+  // The last records may still wait in the buffer: a failure to store them
+  // is a failed write as well.
+  if (result == 0 && !record->flush()) {
+    if (display.error) display.error(kUserFileUnwritable);
+    result = -1;
   }
   record.reset();
   if (display.end) display.end();

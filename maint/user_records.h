@@ -87,6 +87,8 @@ class UserRecord {
   // the disk. The object's copy stays scrambled afterwards: read it again.
   int write(bool flush);
   void make_blank();
+  // Stores what the shared stream holds in its buffer; false when that failed.
+  bool flush();
 
   std::int32_t user_number() const;
   std::int16_t read_pointer(int board) const;
