@@ -47,7 +47,6 @@ void convert_definition(const std::uint8_t* data, std::size_t size, const Conver
   code = run({"-c", "-b", mode.word});
   if (round == Round::once) return;
   KZ_FUZZ_CHECK(code == defcv::kExitNormal);
-  if (round == Round::converts_back) return;
   std::string second = binaries_of(workspace, mode);
   KZ_FUZZ_CHECK(run({"-c", "-t", mode.word}) == defcv::kExitNormal);
   KZ_FUZZ_CHECK(run({"-c", "-b", mode.word}) == defcv::kExitNormal);

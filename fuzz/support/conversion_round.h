@@ -21,12 +21,11 @@ struct ConversionMode {
 extern const ConversionMode kSystemMode, kChannelMode, kMessageBoardMode, kFileBoardMode;
 
 enum class Round {
-  // The text written back may not convert again: the board writers leave
-  // labels unquoted, so a label with a blank comes back cut or doubled.
+  // The text written back may not convert again: the positional writers
+  // (channels, boards) leave texts unquoted, so a command or label with a
+  // blank comes back cut, and an empty one as a blank line, which the reader
+  // skips, so that every later line moves up by one.
   once,
-  // The text written back converts again without an error (channels: their
-  // commands are written unquoted and may come back cut, but never wrong).
-  converts_back,
   // The system record of the second round keeps its settings through every
   // further one (its writer quotes what needs quoting; see system_round.h).
   stable,

@@ -48,7 +48,13 @@ store::SystemImage settled(const std::string& image) {
 }  // namespace
 
 bool same_system_settings(const std::string& first_image, const std::string& second_image) {
-  return first_image.size() == second_image.size() && settled(first_image) == settled(second_image);
+  if (first_image.size() != second_image.size()) return false;
+  store::SystemImage first = settled(first_image);
+  store::SystemImage second = settled(second_image);
+  // An empty personal data directory is filled in (home + \PDAT) before
+  // KZ.DEF is written.
+  if (first.dir_pdat.empty() || second.dir_pdat.empty()) first.dir_pdat = second.dir_pdat;
+  return first == second;
 }
 
 }  // namespace kz_fuzz

@@ -2,8 +2,10 @@
 // KZ.DEF may settle a value once more without losing anything meaningful: a
 // directory loses one trailing backslash per round (the reader takes one
 // off, the writer writes what is stored), and a text whose last byte is half
-// a double-byte character loses that byte (the writer leaves it out). So the
-// images are compared with those two endings taken off.
+// a double-byte character loses that byte (the writer leaves it out); an
+// empty personal data directory gets its default before KZ.DEF is written.
+// So the images are compared with those endings taken off and an empty
+// personal data directory taken as any.
 #pragma once
 
 #include <string>

@@ -3,5 +3,5 @@
 #include "fuzz/support/fuzz_support.h"
 
 KZ_FUZZ_TARGET(channel_definition) {
-  kz_fuzz::convert_definition(data, size, kz_fuzz::kChannelMode, kz_fuzz::Round::converts_back);
+  kz_fuzz::convert_definition(data, size, kz_fuzz::kChannelMode, kz_fuzz::Round::once);
 }
