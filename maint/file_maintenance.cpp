@@ -163,10 +163,13 @@ bool Compaction::keep_entry(int i, int j, store::FileEntry& entry) {
 }
 
 // "FILE%04d.<extension>" from number i to number j; a file of number j left
-// behind by an erased or dropped entry is deleted first.
+// behind by an erased or dropped entry is deleted first. The rename is tried
+// first: it fails when such a file is there (renames never replace), and when
+// there is none, looking for it would cost a search of the directory.
 bool Compaction::renumber_file(int i, int j, const char* extension) {
   const std::string from = path_of(i, extension);
   const std::string to = path_of(j, extension);
+  if (platform::rename_file(from, to)) return true;
   const std::string to_name = store::numbered_file_name(j, extension);
   if (file_exists(to) && !platform::remove_file(to))
     return fail(store::format(kCannotRemove, to_name.c_str()));
