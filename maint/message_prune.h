@@ -36,7 +36,7 @@ inline constexpr const char* kOffsetTitle = "オフセット調整";
 inline constexpr const char* kThreadTitle = "関連調整";
 inline constexpr const char* kLiveCountTitle = "カウント調整";
 
-// Runs the phases for `board` (number `board_number`); true when all succeeded.
+// Runs the phases for `board`; true when all succeeded.
 bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
                       const PrunePlan& plan);
 

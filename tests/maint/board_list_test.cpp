@@ -116,10 +116,11 @@ TEST_F(BoardLists, ProgramRunsMenuListAndEndsWithTheScreenAsBefore) {
         title_attributes[i] = s.cell(std::array{1, 16, 23, 33}[i], 1).attribute;
   };
 
-  keys("[ESC] N");                                      // not yet
-  keys("[RET]");                                        // the message boards
-  keys("[DOWN] [DOWN] [ESC] N [F03] ^[RLDN] [ESC] Y");  // move, stay, bottom, top, leave
-  keys("[ESC] Y");                                      // end the program
+  keys("[ESC] N");  // not yet
+  keys("[RET]");    // the message boards
+  // Move, stay, bottom, top; SPC selects nothing here; leave.
+  keys("[DOWN] [DOWN] [ESC] N [F03] ^[RLDN] [DOWN] [DOWN] [SPC] [ESC] Y");
+  keys("[ESC] Y");  // end the program
   EXPECT_EQ(maint::run_maintenance(*toolkit_, *records_), 0);
 
   int menu = screen_showing("メッセージボード  メンテナンス");
@@ -147,6 +148,8 @@ TEST_F(BoardLists, ProgramRunsMenuListAndEndsWithTheScreenAsBefore) {
             ScreenText{store::format("%-36s%3d:%-32s登録数", "(TOP)", 0, "メッセージトップ")});
   EXPECT_EQ(kept_row(list, 5, 2, 79),
             ScreenText{board_line(" |    |----[NEWS]", 3, "ボードNEWS", 30)});
+
+  EXPECT_FALSE(shown("何個のメッセージを削除しますか"));
 
   // Shut down: the screen as it was, the cursor at the start of its row.
   EXPECT_EQ(screen.read_cells({1, 1, 80, 25}), before);

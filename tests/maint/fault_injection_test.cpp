@@ -113,6 +113,10 @@ TEST_F(FaultInjection, PruneLosesNothingWhateverCallFails) {
       restore(original);
       prepare();
       EXPECT_TRUE(run_armed(op, n, prune, script).fired);
+      // The last writes are those of the user records.
+      if (op == Operation::write && n == clean.calls[static_cast<int>(op)]) {
+        EXPECT_TRUE(shown("ＩＤファイルが書けないので異常終了します"));
+      }
       const Files now = snapshot();
       for (const char* file : {"MTEXT", "MHEADER"}) {
         const std::string dat = store::format("MESS/NEWS/%s.DAT", file);
