@@ -151,8 +151,8 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   auto list = path.empty() ? nullptr : platform::File::open(path, "a");
   if (!list) return -1;
   std::string line = alias.alias_line() + "\r\n";
-  list->write(line.data(), line.size());
-  return list->close() ? 0 : -1;
+  bool written = list->write(line.data(), line.size()) == line.size();
+  return list->close() && written ? 0 : -1;
 }
 
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
@@ -160,10 +160,12 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   if (path.empty()) return -1;
   std::string scratch = scratch_path(path);
   int result = -1;
+  bool list_truncated = false;
   if (copy_with_time(path, scratch)) {
     auto copy = AliasListReader::open(scratch);
     auto list = copy ? platform::TextWriter::create(path) : nullptr;
     if (copy && list) {
+      list_truncated = true;
       std::string removed = alias.alias_line();
       std::string line;
       while (copy->next(line))
@@ -171,7 +173,8 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
       result = list->close() ? 0 : -1;
     }
   }
-  platform::remove_file(scratch);
+  // A list that could not be rewritten keeps its lines in the scratch copy.
+  if (result == 0 || !list_truncated) platform::remove_file(scratch);
   return result;
 }
 

@@ -6,7 +6,10 @@ platform::File* SharedStream::open(std::string_view path, const char* mode,
                                    const char* fallback_mode) {
   if (use_count_ == 0 || !file_) {
     file_ = path.empty() ? nullptr : platform::File::open(path, mode);
-    if (!file_ && fallback_mode && !path.empty()) file_ = platform::File::open(path, fallback_mode);
+    // The fallback creates a missing file; an existing file that merely failed
+    // to open ("w+b" would empty it) is left alone.
+    if (!file_ && fallback_mode && !path.empty() && !platform::modification_time(path))
+      file_ = platform::File::open(path, fallback_mode);
   }
   if (!file_) return nullptr;
   ++use_count_;

@@ -17,8 +17,9 @@ class SharedStream {
   SharedStream(const SharedStream&) {}
   SharedStream& operator=(const SharedStream&) { return *this; }
 
-  // When no stream is open, opens `path` with `mode`, or with `fallback_mode`
-  // (when given) if that fails; on success the use count grows by one.
+  // When no stream is open, opens `path` with `mode`, or, when the file does
+  // not exist, creates it with `fallback_mode` (when given); on success the use
+  // count grows by one.
   platform::File* open(std::string_view path, const char* mode, const char* fallback_mode);
   // Shrinks the use count, never below 0, and closes the stream at 0.
   void close();

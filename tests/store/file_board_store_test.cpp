@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/fault_injection.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -123,6 +124,20 @@ TEST_F(FileBoardStore, AliasLinesAreAddedAndRemoved) {
   missing.set_identity(3, 6);
   EXPECT_EQ(store::remove_alias_line(missing, alias_a), -1);  // no list: nothing written
   EXPECT_FALSE(tree.exists("FILE/FILE003/FILE0006.ALS"));
+}
+
+TEST_F(FileBoardStore, AFailedRewriteKeepsTheListInItsScratchCopy) {
+  const std::string list = "FILE003  12  \r\nFILE007  4   \r\n";
+  tree.write_file("FILE/FILE003/FILE0005.ALS", list);
+  EntryHandle target(boards), alias(boards);
+  target.set_identity(3, 5);
+  alias.set_identity(3, 12);
+  {
+    // The first write fills the scratch copy; the second, the rewritten list, fails.
+    platform::fault_injection::Countdown fail_write(platform::fault_injection::Operation::write, 2);
+    EXPECT_EQ(store::remove_alias_line(target, alias), -1);
+  }
+  EXPECT_EQ(tree.read_file("FILE/FILE003/FILE0005.$$$"), list);
 }
 
 TEST_F(FileBoardStore, AliasListReaderSkipsEmptyLinesAndCutsLongOnes) {

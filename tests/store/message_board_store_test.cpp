@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/fault_injection.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -78,6 +79,16 @@ TEST_F(MessageBoardStore, MissingDirectoryIsNeverCreated) {
   store::scan_message_headers(board);
   EXPECT_TRUE(tree.exists("MESS/MESS003/MHEADER.DAT"));  // an existing directory gets one
   EXPECT_EQ(tree.read_file("MESS/MESS003/MHEADER.DAT"), "");
+}
+
+TEST_F(MessageBoardStore, AHeaderFileThatFailsToOpenIsNeverEmptied) {
+  std::string headers = headers_with_numbers({5, 6});
+  tree.write_file("MESS/MESS003/MHEADER.DAT", headers);
+  {
+    platform::fault_injection::Countdown fail_open(platform::fault_injection::Operation::open, 1);
+    EXPECT_EQ(store::open_header_file(board), nullptr);
+  }
+  EXPECT_EQ(tree.read_file("MESS/MESS003/MHEADER.DAT"), headers);
 }
 
 TEST_F(MessageBoardStore, NestedOpensShareOneStream) {
