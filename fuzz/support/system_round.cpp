@@ -19,6 +19,8 @@ void settle(store::FixedText<W>& field, bool directory) {
     while (i < text.size()) i += store::is_lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1;
     if (i > text.size()) {
       text.pop_back();
+    } else if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      text.pop_back();
     } else if (directory && store::ends_with_single_byte(text, '\\')) {
       text.pop_back();
     } else {
