@@ -20,35 +20,9 @@ set -euo pipefail
 kzm=$(realpath "$1")
 kzgen=$(realpath "$2")
 scenario=$3
-socket="kz-e2e-kzm-$$-$RANDOM"
-work=$(mktemp -d)
-
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1 || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux_ capture-pane -p -t kzm 2>/dev/null || true
-  exit 1
-}
-
-screen_text() { tmux_ capture-pane -p -t kzm; }
-now_ms() { date +%s%3N; }
-wait_for() {
-  local deadline=$(($(now_ms) + 10000))
-  until screen_text | grep -qF -- "$1"; do
-    (($(now_ms) < deadline)) || fail "'$1' did not appear"
-    sleep 0.05
-  done
-}
-keys() { tmux_ send-keys -t kzm "$@"; }
-typed() { tmux_ send-keys -t kzm -l "$1"; }
+session=kzm
+socket_name=kz-e2e-kzm
+source "$(dirname "$0")/tmux_session.sh"
 
 # Little-endian numbers at a byte offset of a file.
 u8() { od -An -t u1 -j "$2" -N 1 "$1" | tr -d ' '; }

@@ -21,46 +21,10 @@ set -euo pipefail
 kzs=$(realpath "$1")
 kzdefcv=$(realpath "$2")
 scenario=$3
-socket="kz-e2e-board-$$-$RANDOM"
-work=$(mktemp -d)
+session=kzs
+socket_name=kz-e2e-board
+source "$(dirname "$0")/tmux_session.sh"
 
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1 || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux_ capture-pane -p -t kzs 2>/dev/null || true
-  exit 1
-}
-
-screen_text() { tmux_ capture-pane -p -t kzs; }
-now_ms() { date +%s%3N; }
-
-# Waits (up to 10 s) until the screen shows the text.
-wait_for() {
-  local deadline=$(($(now_ms) + 10000))
-  until screen_text | grep -qF -- "$1"; do
-    (($(now_ms) < deadline)) || fail "'$1' did not appear"
-    sleep 0.05
-  done
-}
-# Waits until the screen no longer shows the text.
-wait_gone() {
-  local deadline=$(($(now_ms) + 10000))
-  while screen_text | grep -qF -- "$1"; do
-    (($(now_ms) < deadline)) || fail "'$1' did not go away"
-    sleep 0.05
-  done
-}
-
-keys() { tmux_ send-keys -t kzs "$@"; }
-typed() { tmux_ send-keys -t kzs -l "$1"; }
 # Empties a preset text field of up to eight bytes and types a new text.
 retype() {
   keys DC BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace

@@ -12,22 +12,9 @@ set -euo pipefail
 kzs=$(realpath "$1")
 fixtures=$(realpath "$2")
 scenario=$3
-socket="kz-e2e-kzs-$$-$RANDOM"
-work=$(mktemp -d)
-
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux_ capture-pane -p -t kzs 2>/dev/null || true
-  exit 1
-}
+session=kzs
+socket_name=kz-e2e-kzs
+source "$(dirname "$0")/tmux_session.sh"
 
 # Starts KZS in an 80 x 25 terminal on the home $1 (drive A: is $2), run from
 # the home directory as the operator does.
@@ -38,21 +25,7 @@ start() {
 KZ_DRIVE_A='$drive' KZ_HOME='$home' KZ_SERIAL_CLOCK= '$kzs'; echo \"kzs-exit=\$?\"; exec sleep 600"
 }
 
-screen_text() { tmux_ capture-pane -p -t kzs; }
 pane() { tmux_ display-message -p -t kzs "$1"; }
-now_ms() { date +%s%3N; }
-
-# Waits (up to 10 s) until the screen shows the text.
-wait_for() {
-  local deadline=$(($(now_ms) + 10000))
-  until screen_text | grep -qF -- "$1"; do
-    (($(now_ms) < deadline)) || fail "'$1' did not appear"
-    sleep 0.05
-  done
-}
-
-keys() { tmux_ send-keys -t kzs "$@"; }
-typed() { tmux_ send-keys -t kzs -l "$1"; }
 
 # Leaves the top menu and checks that the terminal is as before: the line
 # printed before KZS, the exit code right under it, the cursor shown again.

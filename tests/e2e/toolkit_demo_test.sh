@@ -11,21 +11,9 @@ set -euo pipefail
 
 demo=$1
 scenario=$2
-socket="kz-e2e-$$-$RANDOM"
-
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1 || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux_ capture-pane -p -t demo 2>/dev/null || true
-  exit 1
-}
+session=demo
+socket_name=kz-e2e-demo
+source "$(dirname "$0")/tmux_session.sh"
 
 run_demo="env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color '$demo'"
 
@@ -38,21 +26,6 @@ start() {
 start_with_status() {
   tmux_ new-session -d -s demo -x "$1" -y "$2" "$run_demo; echo \"EXIT=\$?\"; sleep 60"
 }
-
-screen_text() { tmux_ capture-pane -p -t demo; }
-now_ms() { date +%s%3N; }
-
-# Waits (up to 10 s) until the screen shows the text.
-wait_for() {
-  local deadline=$(($(now_ms) + 10000))
-  until screen_text | grep -qF -- "$1"; do
-    (($(now_ms) < deadline)) || fail "'$1' did not appear"
-    sleep 0.05
-  done
-}
-
-keys() { tmux_ send-keys -t demo "$@"; }
-typed() { tmux_ send-keys -t demo -l "$1"; }
 
 case $scenario in
   menu)
