@@ -17,20 +17,14 @@ using testing_support::read_fixture;
 using testing_support::run_defcv;
 using testing_support::TempTree;
 
-const std::string kBanner = "\n KZDEFCV ver1.31.1\n" + std::string(70, '-') + "\n";
+using testing_support::kBanner;
 
 // The output without the "#n\r" line progress marks of the definition reader.
 std::string without_line_marks(const std::string& output) {
   return std::regex_replace(output, std::regex("#[0-9]+\r"), "");
 }
 
-class BoardProgram : public ::testing::Test {
- protected:
-  DefcvRun run(const std::string& arguments) {
-    return run_defcv(arguments, tree.root(), tree.root());
-  }
-  TempTree tree;
-};
+using BoardProgram = testing_support::DefcvInTempHome;
 
 struct Conversion {
   const char* mode;

@@ -13,7 +13,7 @@ using testing_support::read_fixture;
 using testing_support::run_defcv;
 using testing_support::TempTree;
 
-const std::string kBanner = "\n KZDEFCV ver1.31.1\n" + std::string(70, '-') + "\n";
+using testing_support::kBanner;
 const std::string kToBinary = kBanner + "Converting 'CHANNEL.DEF' to 'CHANNEL.BIN'\n";
 
 // The progress marks "#first\r" ... "#last\r" of the lines fetched.
@@ -23,17 +23,7 @@ std::string marks(int first, int last) {
   return text;
 }
 
-class ChannelConversion : public ::testing::Test {
- protected:
-  DefcvRun run(const std::string& arguments) {
-    return run_defcv(arguments, tree.root(), tree.root());
-  }
-  void set_mtime(const std::string& name, time_t when) {
-    struct utimbuf times = {when, when};
-    ASSERT_EQ(utime(tree.path(name).c_str(), &times), 0);
-  }
-  TempTree tree;
-};
+using ChannelConversion = testing_support::DefcvInTempHome;
 
 TEST_F(ChannelConversion, BinaryToTextWritesTheCommentedDefinition) {
   for (std::string name : {"channel_defaults", "channel_varied"}) {

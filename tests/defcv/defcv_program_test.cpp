@@ -14,23 +14,15 @@ using testing_support::read_fixture;
 using testing_support::run_defcv;
 using testing_support::TempTree;
 
-const std::string kBanner = "\n KZDEFCV ver1.31.1\n" + std::string(70, '-') + "\n";
+using testing_support::kBanner;
 
-class DefcvProgram : public ::testing::Test {
+class DefcvProgram : public testing_support::DefcvInTempHome {
  protected:
-  DefcvRun run(const std::string& arguments) {
-    return run_defcv(arguments, tree.root(), tree.root());
-  }
-  void set_mtime(const std::string& name, time_t when) {
-    struct utimbuf times = {when, when};
-    ASSERT_EQ(utime(tree.path(name).c_str(), &times), 0);
-  }
   int mode_of(const std::string& name) {
     struct stat status {};
     stat(tree.path(name).c_str(), &status);
     return status.st_mode & 0777;
   }
-  TempTree tree;
 };
 
 TEST_F(DefcvProgram, UsageTextForBadCommandLines) {

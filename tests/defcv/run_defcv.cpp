@@ -1,6 +1,7 @@
 #include "defcv/run_defcv.h"
 
 #include <sys/wait.h>
+#include <utime.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,11 @@
 #include "support/temp_tree.h"
 
 namespace testing_support {
+
+void DefcvInTempHome::set_mtime(const std::string& name, std::time_t when) {
+  struct utimbuf times = {when, when};
+  ASSERT_EQ(utime(tree.path(name).c_str(), &times), 0);
+}
 
 DefcvRun run_defcv(const std::string& arguments, const std::string& directory,
                    const std::string& home, const char* locale) {
