@@ -30,7 +30,7 @@ void from_image(const FileBoardImage& image, FileBoardRecord& record) {
   record.upload_confirm = image.upload_confirm;
 }
 
-FileBoardTree::FileBoardTree() : BoardTree(kFileBoardKind), scan_(scan_file_entries) {
+FileBoardTree::FileBoardTree() : TypedBoardTree(kFileBoardKind, scan_file_entries) {
   create_records();
 }
 
@@ -44,10 +44,6 @@ void FileBoardTree::set_kind_defaults(int n) {
   (*this)[n].file_count = 0;
 }
 
-void FileBoardTree::encode(int n, BoardRecordBytes bytes) const {
-  encode_record(to_image((*this)[n]), bytes);
-}
-
 void FileBoardTree::decode(int n, ConstBoardRecordBytes bytes) {
   FileBoardImage image;
   decode_record(bytes, image);
@@ -55,10 +51,6 @@ void FileBoardTree::decode(int n, ConstBoardRecordBytes bytes) {
   from_image(image, r);
   // Whoever may read a board may also download from it.
   if (r.download_level < r.read_level) r.download_level = r.read_level;
-}
-
-void FileBoardTree::scan(int n) {
-  if (scan_) scan_((*this)[n]);
 }
 
 void FileBoardTree::force_kind_top_values() {

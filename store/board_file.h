@@ -52,33 +52,17 @@ void from_image(const FileBoardImage& image, FileBoardRecord& record);
 
 extern const BoardKindTexts kFileBoardKind;
 
-class FileBoardTree : public BoardTree {
+// Reading a record runs the entry count scan of store/file_board_store.h unless set_scan replaces
+// it.
+class FileBoardTree : public TypedBoardTree<FileBoardRecord> {
  public:
-  // Refreshes a record's file count after it was read (when scanning is on).
-  using Scan = std::function<void(FileBoardRecord&)>;
-
   FileBoardTree();
-
-  FileBoardRecord& operator[](int n) { return records_.at(static_cast<std::size_t>(n)); }
-  const FileBoardRecord& operator[](int n) const {
-    return records_.at(static_cast<std::size_t>(n));
-  }
-  FileBoardRecord& record(int n) override { return (*this)[n]; }
-  const FileBoardRecord& record(int n) const override { return (*this)[n]; }
-
-  void set_scan(Scan scan) { scan_ = std::move(scan); }
 
  protected:
   void set_creation_defaults(int n) override;
   void set_kind_defaults(int n) override;
-  void encode(int n, BoardRecordBytes bytes) const override;
   void decode(int n, ConstBoardRecordBytes bytes) override;
-  void scan(int n) override;
   void force_kind_top_values() override;
-
- private:
-  std::array<FileBoardRecord, kBoardCount> records_;
-  Scan scan_;
 };
 
 }  // namespace store

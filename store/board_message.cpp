@@ -56,24 +56,20 @@ void from_image(const MessageBoardImage& image, MessageBoardRecord& record) {
   record.jump_res_denied = image.jump_res_denied;
 }
 
-MessageBoardTree::MessageBoardTree() : BoardTree(kMessageBoardKind), scan_(scan_message_headers) {
+MessageBoardTree::MessageBoardTree() : TypedBoardTree(kMessageBoardKind, scan_message_headers) {
   create_records();
 }
 
 void MessageBoardTree::set_creation_defaults(int) {}
 
 void MessageBoardTree::set_kind_defaults(int n) {
-  MessageBoardRecord& r = records_[static_cast<std::size_t>(n)];
+  MessageBoardRecord& r = (*this)[n];
   r.res_allowed = 1;
   r.default_jump = 0;
   r.one_line = 0;
   r.forced_patrol = 0;
   r.jump_res_denied.fill(0);
   static_cast<MessageRange&>(r) = MessageRange{};
-}
-
-void MessageBoardTree::encode(int n, BoardRecordBytes bytes) const {
-  encode_record(to_image((*this)[n]), bytes);
 }
 
 void MessageBoardTree::decode(int n, ConstBoardRecordBytes bytes) {
@@ -83,10 +79,6 @@ void MessageBoardTree::decode(int n, ConstBoardRecordBytes bytes) {
   from_image(image, r);
   // A board never refuses jump replies to itself.
   r.set_jump_reply_denied(n, false);
-}
-
-void MessageBoardTree::scan(int n) {
-  if (scan_) scan_((*this)[n]);
 }
 
 void MessageBoardTree::force_kind_top_values() {

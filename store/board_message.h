@@ -69,34 +69,16 @@ void from_image(const MessageBoardImage& image, MessageBoardRecord& record);
 
 extern const BoardKindTexts kMessageBoardKind;
 
-class MessageBoardTree : public BoardTree {
+// Reading a record runs the header scan of store/message_board_store.h unless set_scan replaces it.
+class MessageBoardTree : public TypedBoardTree<MessageBoardRecord> {
  public:
-  // Refreshes a record's message range after it was read (when scanning is
-  // on); the header scan of store/message_board_store.h unless replaced.
-  using Scan = std::function<void(MessageBoardRecord&)>;
-
   MessageBoardTree();
-
-  MessageBoardRecord& operator[](int n) { return records_.at(static_cast<std::size_t>(n)); }
-  const MessageBoardRecord& operator[](int n) const {
-    return records_.at(static_cast<std::size_t>(n));
-  }
-  MessageBoardRecord& record(int n) override { return (*this)[n]; }
-  const MessageBoardRecord& record(int n) const override { return (*this)[n]; }
-
-  void set_scan(Scan scan) { scan_ = std::move(scan); }
 
  protected:
   void set_creation_defaults(int n) override;
   void set_kind_defaults(int n) override;
-  void encode(int n, BoardRecordBytes bytes) const override;
   void decode(int n, ConstBoardRecordBytes bytes) override;
-  void scan(int n) override;
   void force_kind_top_values() override;
-
- private:
-  std::array<MessageBoardRecord, kBoardCount> records_;
-  Scan scan_;
 };
 
 }  // namespace store

@@ -151,4 +151,36 @@ class BoardTree {
   std::unique_ptr<platform::File> record_file_;
 };
 
+// The 256 records of one kind, with what every kind has alike: typed access,
+// the scan hook that reading a record runs, and the record's disk image
+// through the kind's to_image.
+template <class Record>
+class TypedBoardTree : public BoardTree {
+ public:
+  // Refreshes a record's message range or file count after it was read (when
+  // scanning is on).
+  using Scan = std::function<void(Record&)>;
+
+  Record& operator[](int n) { return records_.at(static_cast<std::size_t>(n)); }
+  const Record& operator[](int n) const { return records_.at(static_cast<std::size_t>(n)); }
+  Record& record(int n) override { return (*this)[n]; }
+  const Record& record(int n) const override { return (*this)[n]; }
+
+  void set_scan(Scan scan) { scan_ = std::move(scan); }
+
+ protected:
+  TypedBoardTree(const BoardKindTexts& kind, Scan scan) : BoardTree(kind), scan_(std::move(scan)) {}
+
+  void encode(int n, BoardRecordBytes bytes) const override {
+    encode_record(to_image((*this)[n]), bytes);
+  }
+  void scan(int n) override {
+    if (scan_) scan_((*this)[n]);
+  }
+
+ private:
+  std::array<Record, kBoardCount> records_;
+  Scan scan_;
+};
+
 }  // namespace store
