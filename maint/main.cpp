@@ -2,13 +2,9 @@
 // their counts, prunes the oldest messages of a message board and compacts a
 // file board. Run without arguments from the host's home directory while the
 // host is not running.
-#include <memory>
-#include <string>
-
 #include "maint/maintenance_main.h"
-#include "platform/console_device.h"
 #include "platform/standard_output.h"
-#include "platform/terminal_backend.h"
+#include "toolkit/terminal_program.h"
 
 int main() {
   platform::init_standard_output();
@@ -19,14 +15,6 @@ int main() {
     platform::flush_standard_output();
     return 255;
   }
-  std::string error;
-  std::unique_ptr<platform::TerminalBackend> backend = platform::TerminalBackend::open(error);
-  if (!backend) {
-    platform::print(error);
-    platform::flush_standard_output();
-    return 255;
-  }
-  platform::Console console(std::move(backend));
-  toolkit::Toolkit tk(console);
-  return maint::run_maintenance(tk, records);
+  return toolkit::run_on_terminal(
+      [&](toolkit::Toolkit& tk) { return maint::run_maintenance(tk, records); });
 }

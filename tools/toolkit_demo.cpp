@@ -9,11 +9,11 @@
 
 #include "platform/console_device.h"
 #include "platform/standard_output.h"
-#include "platform/terminal_backend.h"
 #include "store/format.h"
 #include "toolkit/drive_chooser.h"
 #include "toolkit/menu_window.h"
 #include "toolkit/progress_window.h"
+#include "toolkit/terminal_program.h"
 #include "toolkit/text_field.h"
 #include "toolkit/yes_no_prompt.h"
 
@@ -101,14 +101,5 @@ int run(toolkit::Toolkit& tk) {
 
 int main() {
   platform::init_standard_output();
-  std::string error;
-  std::unique_ptr<platform::TerminalBackend> backend = platform::TerminalBackend::open(error);
-  if (!backend) {
-    platform::print(error);
-    platform::flush_standard_output();
-    return 255;
-  }
-  platform::Console console(std::move(backend));
-  toolkit::Toolkit tk(console);
-  return run(tk);
+  return toolkit::run_on_terminal(run);
 }
