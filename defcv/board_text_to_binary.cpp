@@ -20,11 +20,6 @@ namespace {
 using store::FileBoardRecord;
 using store::MessageBoardRecord;
 
-// A switch line: an error counts as on (nothing is written after an error).
-std::uint8_t switch_flag(DefinitionReader& reader) {
-  return reader.parse_switch() == 0 ? 0 : 1;
-}
-
 void store_level(DefinitionReader& reader, std::int16_t& field) {
   int level = reader.parse_level();
   if (level >= store::kLowestLevel && level <= store::kHighestLevel)
@@ -38,13 +33,13 @@ void read_block_end(BoardParsers& parsers, MessageBoardRecord& r, const BoardHea
   if (head.is_tree) return;
   DefinitionReader& reader = parsers.reader();
   reader.next_positional_line();
-  r.res_allowed = switch_flag(reader);
+  r.res_allowed = reader.parse_switch_flag();
   reader.next_positional_line();
   r.default_jump = static_cast<std::int16_t>(parsers.parse_board_reference());
   reader.next_positional_line();
-  r.one_line = switch_flag(reader);
+  r.one_line = reader.parse_switch_flag();
   reader.next_positional_line();
-  r.forced_patrol = switch_flag(reader);
+  r.forced_patrol = reader.parse_switch_flag();
   reader.next_positional_line();
   bool refused = reader.parse_plus_minus() == 1;
   for (int j = 0; j < store::kBoardCount; ++j)
@@ -61,7 +56,7 @@ void read_block_end(BoardParsers& parsers, FileBoardRecord& r, const BoardHead& 
   store_level(reader, r.download_level);
   if (head.is_tree) return;
   reader.next_positional_line();
-  r.upload_confirm = switch_flag(reader);
+  r.upload_confirm = reader.parse_switch_flag();
 }
 
 template <class Tree>
@@ -137,7 +132,7 @@ class TextToBinary {
     Record discarded;
     Record& r = head.valid ? tree_[head.number] : discarded;
     reader.next_positional_line();
-    r.in_use = switch_flag(reader);
+    r.in_use = reader.parse_switch_flag();
     reader.next_positional_line();
     r.label.assign(parsers_.parse_label());
     reader.next_positional_line();
@@ -149,9 +144,9 @@ class TextToBinary {
     reader.next_positional_line();
     store_level(reader, r.write_level);
     reader.next_positional_line();
-    r.default_entry = switch_flag(reader);
+    r.default_entry = reader.parse_switch_flag();
     reader.next_positional_line();
-    r.default_patrol = switch_flag(reader);
+    r.default_patrol = reader.parse_switch_flag();
     reader.next_positional_line();
     int parent = parsers_.parse_board_reference();
     r.parent = static_cast<std::int16_t>(parent);

@@ -17,11 +17,6 @@ namespace {
 using store::ChannelRecord;
 using store::ChannelRecords;
 
-// A switch line: an error counts as on (nothing is written after an error).
-std::uint8_t switch_flag(DefinitionReader& reader) {
-  return reader.parse_switch() == 0 ? 0 : 1;
-}
-
 // True when the value reads as the number 8, the way the level parser reads
 // numbers (leading white space, a sign, digits, anything after them ignored).
 bool reads_as_prohibited(std::string_view value) {
@@ -56,7 +51,7 @@ struct BlockLine {
 
 // Lines 2-14 of a block; line 1 (in_use) is the line that starts the block.
 constexpr BlockLine kBlockLines[] = {
-    {false, [](DefinitionReader& r, ChannelRecord& c) { c.direct = switch_flag(r); }},
+    {false, [](DefinitionReader& r, ChannelRecord& c) { c.direct = r.parse_switch_flag(); }},
     {false, [](DefinitionReader& r,
                ChannelRecord& c) { c.dte_speed = static_cast<std::uint32_t>(r.parse_long()); }},
     {false, [](DefinitionReader& r, ChannelRecord& c) { c.reset_command.assign(r.parse_text()); }},
@@ -65,8 +60,9 @@ constexpr BlockLine kBlockLines[] = {
     {false, [](DefinitionReader& r, ChannelRecord& c) { c.timeout = r.parse_integer(); }},
     {false, [](DefinitionReader& r, ChannelRecord& c) { c.init_wait = r.parse_integer(); }},
     {true, [](DefinitionReader& r, ChannelRecord& c) { c.use_hours = r.parse_timetable(); }},
-    {false, [](DefinitionReader& r, ChannelRecord& c) { c.chat_allowed = switch_flag(r); }},
-    {false, [](DefinitionReader& r, ChannelRecord& c) { c.filedown_allowed = switch_flag(r); }},
+    {false, [](DefinitionReader& r, ChannelRecord& c) { c.chat_allowed = r.parse_switch_flag(); }},
+    {false,
+     [](DefinitionReader& r, ChannelRecord& c) { c.filedown_allowed = r.parse_switch_flag(); }},
     {false, [](DefinitionReader& r, ChannelRecord& c) { store_level(r, c.rest_chat_level); }},
     {false, [](DefinitionReader& r, ChannelRecord& c) { store_level(r, c.rest_filedown_level); }},
     {false, [](DefinitionReader& r, ChannelRecord& c) { c.connect_wait = r.parse_integer(); }},
@@ -75,7 +71,7 @@ constexpr BlockLine kBlockLines[] = {
 // Reads the block whose first line the reader holds. A block cut short by the
 // end of the file ends the run; at line 9 the empty value is parsed first.
 void read_block(DefinitionReader& reader, ChannelRecord& channel) {
-  channel.in_use = switch_flag(reader);
+  channel.in_use = reader.parse_switch_flag();
   for (const BlockLine& line : kBlockLines) {
     if (line.end_allowed)
       reader.next_positional_line_end_allowed();

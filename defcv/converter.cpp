@@ -30,11 +30,15 @@ const char* definition_name_of(Mode mode) {
 
 int run_conversion(Converter& converter) {
   switch (converter.options().mode) {
-    case Mode::system: return run_system_conversion(converter);
-    case Mode::channel: return run_channel_conversion(converter);
+    case Mode::system:
+      return run_system_conversion(converter);
+    case Mode::channel:
+      return run_channel_conversion(converter);
     case Mode::message_boards:
-    case Mode::file_boards: return run_board_conversion(converter);
-    case Mode::none: break;
+    case Mode::file_boards:
+      return run_board_conversion(converter);
+    case Mode::none:
+      break;
   }
   return kExitFatal;
 }

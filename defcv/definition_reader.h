@@ -44,7 +44,9 @@ class DefinitionReader {
 
   // Value parsers: each reads the value token; on bad input it reports an
   // error and returns the error result.
-  int parse_switch();               // on 1, off 0; error -1
+  int parse_switch();  // on 1, off 0; error -1
+  // A switch as a flag byte: an error counts as on (nothing is written then).
+  std::uint8_t parse_switch_flag() { return parse_switch() == 0 ? 0 : 1; }
   int parse_plus_minus();           // '-' 1, '+' 0; error -1
   std::int16_t parse_integer();     // error -1
   std::int32_t parse_long();        // error -1
