@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
@@ -29,14 +30,22 @@ bool rename_file(std::string_view from, std::string_view to) {
   const std::optional<std::string> target = file_path(to);
   if (!source || !target || fault_injection::should_fail(fault_injection::Operation::rename))
     return false;
-  if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)
+  directory_listing::Update update;
+  update.remove(*source);
+  update.add(*target);
+  if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) {
+    update.done();
     return true;
+  }
   if (errno != EINVAL && errno != ENOSYS) return false;
 
   // A file system without RENAME_NOREPLACE: a new link fails just as well when
   // the target exists.
   if (link(source->c_str(), target->c_str()) != 0) return false;
-  if (unlink(source->c_str()) == 0) return true;
+  if (unlink(source->c_str()) == 0) {
+    update.done();
+    return true;
+  }
   unlink(target->c_str());
   return false;
 }
@@ -44,7 +53,11 @@ bool rename_file(std::string_view from, std::string_view to) {
 bool remove_file(std::string_view dos_path) {
   const std::optional<std::string> path = file_path(dos_path);
   if (!path || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
-  return unlink(path->c_str()) == 0;
+  directory_listing::Update update;
+  update.remove(*path);
+  if (unlink(path->c_str()) != 0) return false;
+  update.done();
+  return true;
 }
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {

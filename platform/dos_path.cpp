@@ -1,16 +1,16 @@
 // Translation of DOS paths into host paths; the rules are in dos_path.h. The
 // components are cleaned up first ("." and ".." applied without looking at the
 // disk), then looked up one by one below the base directory: the drive root,
-// "/" for a host absolute path, or the current directory (kept relative).
+// "/" for a host absolute path, or the current directory (kept relative). A
+// name in another case comes from the remembered directory listings.
 #include "platform/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
+#include "platform/directory_listing.h"
 #include "platform/drive_map.h"
 #include "platform/sjis_bytes.h"
 
@@ -78,23 +78,6 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-// The first entry of `directory` in byte order whose name equals `name` when
-// ASCII case is ignored.
-std::optional<std::string> find_ignoring_case(const std::string& directory,
-                                              const std::string& name) {
-  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
-  if (stream == nullptr) return std::nullopt;
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view candidate = entry->d_name;
-    if (equal_ignoring_ascii_case(candidate, name) && (!first || candidate < *first)) {
-      first = std::string(candidate);
-    }
-  }
-  closedir(stream);
-  return first;
-}
-
 // Follows the components from `base`, each by its exact name or else its name
 // in another case; from the first one that exists in neither form on, the
 // components are taken as written (a file or directory about to be created).
@@ -103,7 +86,8 @@ std::string look_up(std::string path, const std::vector<std::string>& components
   for (const std::string& component : components) {
     std::string next = join(path, component);
     if (on_disk && !exists(next)) {
-      const std::optional<std::string> other_case = find_ignoring_case(path, component);
+      const std::optional<std::string> other_case =
+          directory_listing::find_ignoring_case(path, component);
       if (other_case)
         next = join(path, *other_case);
       else

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 
@@ -54,8 +55,12 @@ std::unique_ptr<File> File::open(std::string_view dos_path, std::string_view mod
 
   // The permissions apply only when the file is created (and pass the umask).
   const mode_t permissions = access == Access::owner_only ? 0600 : 0666;
+  // A file that the open may create joins its directory's remembered listing.
+  directory_listing::Update update;
+  if ((open_mode->flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
   const int descriptor = ::open(host.path.c_str(), open_mode->flags | O_CLOEXEC, permissions);
   if (descriptor < 0) return nullptr;
+  update.done();
   struct stat status;
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     ::close(descriptor);

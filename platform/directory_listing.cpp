@@ -1,0 +1,249 @@
+// Remembered directory listings; the rules are in directory_listing.h.
+#include "platform/directory_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+namespace platform::directory_listing {
+
+namespace {
+
+// What a directory's status says about its entries: any change of an entry
+// moves the times, and often the size or link count too.
+struct DirectoryState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  off_t size = 0;
+  nlink_t links = 0;
+};
+
+DirectoryState state_of(const struct stat& status) {
+  return {status.st_dev,  status.st_ino,  status.st_mtim,
+          status.st_ctim, status.st_size, status.st_nlink};
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_state(const DirectoryState& a, const DirectoryState& b) {
+  return a.device == b.device && a.inode == b.inode && same_time(a.modified, b.modified) &&
+         same_time(a.changed, b.changed) && a.size == b.size && a.links == b.links;
+}
+
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Whether a change made after `started` is sure to move the times away from
+// those in `state`: the file system stamps changes with a clock that moves in
+// ticks (a few milliseconds; whole seconds where the times carry no
+// nanoseconds), so the times must lie more than a tick before `started`.
+bool settled(const DirectoryState& state, const timespec& started) {
+  const std::int64_t latest = std::max(nanoseconds(state.modified), nanoseconds(state.changed));
+  const bool whole_seconds = state.modified.tv_nsec == 0 && state.changed.tv_nsec == 0;
+  const std::int64_t tick = whole_seconds ? 2000000000 : 50000000;
+  return nanoseconds(started) - latest > tick;
+}
+
+std::string ascii_lower(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+struct Listing {
+  DirectoryState state;
+  // False when the listing was read too soon after a change to vouch for
+  // the next lookup.
+  bool confirmed = false;
+  std::uint64_t last_used = 0;
+  // ASCII lower-case form -> the names of that form, in byte order.
+  std::unordered_map<std::string, std::vector<std::string>> groups;
+
+  const std::string* first(std::string_view name) const {
+    const auto group = groups.find(ascii_lower(name));
+    return group == groups.end() ? nullptr : &group->second.front();
+  }
+  void insert(std::string name) {
+    std::vector<std::string>& names = groups[ascii_lower(name)];
+    const auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) names.insert(at, std::move(name));
+  }
+  void erase(const std::string& name) {
+    const auto group = groups.find(ascii_lower(name));
+    if (group == groups.end()) return;
+    std::vector<std::string>& names = group->second;
+    const auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at != names.end() && *at == name) names.erase(at);
+    if (names.empty()) groups.erase(group);
+  }
+};
+
+std::vector<Listing> listings;
+std::uint64_t use_count = 0;
+std::size_t reads = 0;
+
+Listing* find_listing(dev_t device, ino_t inode) {
+  for (Listing& listing : listings)
+    if (listing.state.device == device && listing.state.inode == inode) return &listing;
+  return nullptr;
+}
+
+void forget(const Listing* listing) {
+  listings.erase(listings.begin() + (listing - listings.data()));
+}
+
+// Keeps `listing` in place of the one of the same directory, or of the least
+// recently used one when all places are taken.
+const Listing& keep(Listing listing) {
+  listing.last_used = ++use_count;
+  Listing* place = find_listing(listing.state.device, listing.state.inode);
+  if (place == nullptr && listings.size() >= kDirectories) {
+    place = &*std::min_element(
+        listings.begin(), listings.end(),
+        [](const Listing& a, const Listing& b) { return a.last_used < b.last_used; });
+  }
+  if (place == nullptr) return listings.emplace_back(std::move(listing));
+  *place = std::move(listing);
+  return *place;
+}
+
+// The directory as it is now, or nothing when it cannot be read.
+// `keepable` is false when its status could not be taken: such a listing
+// serves the one lookup and is not kept.
+std::optional<Listing> read_listing(const char* directory, bool& keepable) {
+  timespec started{};
+  clock_gettime(CLOCK_REALTIME, &started);
+  DIR* stream = opendir(directory);
+  if (stream == nullptr) return std::nullopt;
+  ++reads;
+  struct stat before, after;
+  keepable = fstat(dirfd(stream), &before) == 0;
+  Listing listing;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") listing.insert(std::string(name));
+  }
+  keepable = keepable && fstat(dirfd(stream), &after) == 0;
+  closedir(stream);
+  if (keepable) {
+    listing.state = state_of(before);
+    listing.confirmed =
+        same_state(listing.state, state_of(after)) && settled(listing.state, started);
+  }
+  return listing;
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool present(const std::string& directory, const std::string& name) {
+  struct stat status;
+  return lstat(join(directory, name).c_str(), &status) == 0;
+}
+
+std::optional<std::string> first_of(const Listing& listing, std::string_view name) {
+  const std::string* first = listing.first(name);
+  if (first == nullptr) return std::nullopt;
+  return *first;
+}
+
+const char* directory_argument(const std::string& directory) {
+  return directory.empty() ? "." : directory.c_str();
+}
+
+}  // namespace
+
+std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
+  const char* path = directory_argument(directory);
+  struct stat status;
+  if (stat(path, &status) == 0) {
+    if (Listing* listing = find_listing(status.st_dev, status.st_ino)) {
+      if (listing->confirmed && same_state(listing->state, state_of(status))) {
+        listing->last_used = ++use_count;
+        const std::string* first = listing->first(name);
+        if (first == nullptr) return std::nullopt;
+        if (present(directory, *first)) return *first;
+      }
+    }
+  }
+  bool keepable = false;
+  std::optional<Listing> listing = read_listing(path, keepable);
+  if (!listing) return std::nullopt;
+  if (!keepable) return first_of(*listing, name);
+  return first_of(keep(std::move(*listing)), name);
+}
+
+std::size_t directory_reads() {
+  return reads;
+}
+
+void Update::add(std::string_view host_path) {
+  note(host_path, true);
+}
+
+void Update::remove(std::string_view host_path) {
+  note(host_path, false);
+}
+
+void Update::note(std::string_view host_path, bool added) {
+  if (listings.empty()) return;
+  const std::size_t slash = host_path.rfind('/');
+  std::string directory;
+  if (slash != std::string_view::npos) directory = host_path.substr(0, slash == 0 ? 1 : slash);
+  std::string name(slash == std::string_view::npos ? host_path : host_path.substr(slash + 1));
+  if (name.empty() || name == "." || name == "..") return;
+  struct stat status;
+  if (stat(directory_argument(directory), &status) != 0) return;
+  Listing* listing = find_listing(status.st_dev, status.st_ino);
+  if (listing == nullptr) return;
+  if (!same_state(listing->state, state_of(status))) {
+    forget(listing);
+    return;
+  }
+  edits_.push_back({status.st_dev, status.st_ino, std::move(directory), std::move(name), added});
+}
+
+void Update::done() {
+  for (const Edit& edit : edits_) {
+    if (Listing* listing = find_listing(edit.device, edit.inode)) {
+      if (edit.added)
+        listing->insert(edit.name);
+      else
+        listing->erase(edit.name);
+    }
+  }
+  // The times after the operation, so that the next lookup finds the edited
+  // listing current.
+  for (auto edit_at = edits_.begin(); edit_at != edits_.end(); ++edit_at) {
+    const Edit& edit = *edit_at;
+    const bool seen = std::any_of(edits_.begin(), edit_at, [&](const Edit& earlier) {
+      return earlier.device == edit.device && earlier.inode == edit.inode;
+    });
+    Listing* listing = find_listing(edit.device, edit.inode);
+    if (seen || listing == nullptr) continue;
+    struct stat status;
+    if (stat(directory_argument(edit.directory), &status) != 0 || status.st_dev != edit.device ||
+        status.st_ino != edit.inode) {
+      forget(listing);
+      continue;
+    }
+    listing->state = state_of(status);
+    listing->confirmed = true;
+  }
+  edits_.clear();
+}
+
+}  // namespace platform::directory_listing
