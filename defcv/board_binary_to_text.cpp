@@ -2,6 +2,7 @@
 // depth-first walk from the top tree, so every block is followed by the blocks
 // of its subtree and siblings keep their chain order; places that the walk does
 // not reach (free boards) are not written.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -133,12 +134,16 @@ int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
   auto writer = converter.begin_binary_to_text(platform::Access::normal);
   writer->write(header_text(texts));
   writer->write(top_text(*tree, texts));
-  // Depth first from place 0. A chain that loops back into itself is cut after
-  // as many visits as there are places.
+  // Depth first from place 0. Each place is written once, so a chain that
+  // lists a place twice or loops back into itself gives no repeated block
+  // (which the way back would refuse).
   std::vector<int> pending{0};
-  for (int visits = 0; !pending.empty() && visits < store::kBoardCount;) {
+  std::array<bool, store::kBoardCount> written{};
+  for (int visits = 0; !pending.empty();) {
     int p = pending.back();
     pending.pop_back();
+    if (!store::is_board_number(p) || written[static_cast<std::size_t>(p)]) continue;
+    written[static_cast<std::size_t>(p)] = true;
     converter.print(store::format(texts.write_progress, ++visits));
     if (p != 0) writer->write(block_start_text(*tree, p) + block_end_text(*tree, p));
     if (!(*tree)[p].is_tree) continue;

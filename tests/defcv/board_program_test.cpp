@@ -113,7 +113,7 @@ TEST_F(BoardProgram, BinaryToTextStopsOnUnreadableFiles) {
   EXPECT_FALSE(tree.exists("MESS.DEF"));
 }
 
-TEST_F(BoardProgram, LoopingChainIsCutAfterAsManyVisitsAsPlaces) {
+TEST_F(BoardProgram, LoopingChainWritesEachPlaceOnce) {
   tree.write_file("MBOARD.BIN", read_fixture("mess_MBOARD.BIN"));
   // CHAT (10) lists PROG (40), which lists CHAT again.
   auto words = [](std::initializer_list<int> values) {
@@ -124,9 +124,13 @@ TEST_F(BoardProgram, LoopingChainIsCutAfterAsManyVisitsAsPlaces) {
   tree.write_file("MCHAIN.BIN", words({0, 10, 0, 10, 40, 0, 40, 10, 0}));
   DefcvRun result = run("-t m");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.output.find("Phase 3 : Write MESS.DEF #256\r\nComplete convert"),
+  // The top, CHAT and PROG, once each.
+  EXPECT_NE(result.output.find("Phase 3 : Write MESS.DEF #3\r\nComplete convert"),
             std::string::npos);
-  EXPECT_EQ(result.output.find("#257\r"), std::string::npos);
+  EXPECT_EQ(result.output.find("Write MESS.DEF #4\r"), std::string::npos);
+  // So the way back takes it without "Multiple declaration board".
+  DefcvRun back = run("-c -b m");
+  EXPECT_EQ(back.exit_code, 0) << back.output;
 }
 
 TEST_F(BoardProgram, ChainNewerThanTheDefinitionIsNotOverwritten) {
