@@ -132,8 +132,14 @@ Options parse(int argc, char** argv) {
       options.settings.users = static_cast<int>(value());
     else if (argument == "--files")
       options.settings.files = static_cast<int>(value());
-    else
+    else if (!argument.empty() && argument[0] != '-')
       options.work = argument;
+    else {
+      std::fprintf(stderr,
+                   "usage: maintenance_bench [WORKDIR] [--rounds N] [--messages N] "
+                   "[--text-bytes N] [--users N] [--files N]\n");
+      std::exit(argument == "--help" || argument == "-h" ? 0 : 2);
+    }
   }
   return options;
 }
