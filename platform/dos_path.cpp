@@ -53,7 +53,7 @@ std::vector<std::string> components_of(std::string_view path) {
     component.clear();
   };
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (is_lead_byte(path[i]) && i + 1 < path.size()) {
+    if (is_lead_byte(path[i]) && i + 1 < path.size() && is_trail_byte(path[i + 1])) {
       component += path[i];
       component += path[++i];
     } else if (is_separator(path[i])) {

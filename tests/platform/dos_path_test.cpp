@@ -68,6 +68,8 @@ const PathCase path_cases[] = {
     {"Shift-JIS trail byte 0x5C", "B:\\表示\\x.txt", ok, "{T}/b/表示/X.TXT", false, false},
     {"Shift-JIS trail byte 0x5C before dotdot", "B:\\表示\\..\\docs", ok, "{T}/b/Docs", false,
      false},
+    // A lone lead byte before "/" (no trail byte) does not swallow the separator.
+    {"lone lead byte before a slash", "B:\\x\x81/../docs", ok, "{T}/b/Docs", false, false},
     // The NUL probe.
     {"NUL on a ready drive", "B:\\NUL", ok, "/dev/null", true, false},
     {"NUL ignores case and directory", "e:\\sub\\nul", ok, "/dev/null", true, false},
