@@ -8,6 +8,7 @@
 
 #include "defcv/board_definition.h"
 #include "defcv/system_conversion.h"
+#include "store/ascii.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
@@ -24,11 +25,22 @@ const char* on_off(std::uint8_t flag) {
   return flag ? "on" : "off";
 }
 
-// How a line names place p: by its label; a number that names no place (read
-// from a damaged file) is written as it is, for the reader to report.
-std::string reference(const BoardTree& tree, int p) {
+// The places that get a block (or the top section): those the walk reaches.
+using Written = std::array<bool, store::kBoardCount>;
+
+// How a line names place p: by its label when the way back reads that label as
+// p (its place is written and no lower written place has the same label),
+// otherwise by its number, which the way back takes as it is. A number that
+// names no place (read from a damaged file) is written for the reader to report.
+std::string reference(const BoardTree& tree, const Written& written, int p) {
   if (!store::is_board_number(p)) return store::format("%d", p);
-  return std::string(tree.record(p).label.view());
+  std::string_view label = tree.record(p).label.view();
+  int resolved = -1;
+  for (int n = 0; n < store::kBoardCount && resolved < 0; ++n)
+    if (written[static_cast<std::size_t>(n)] &&
+        store::equals_ignoring_ascii_case(tree.record(n).label.view(), label))
+      resolved = n;
+  return resolved == p ? std::string(label) : store::format("%d", p);
 }
 
 // A board name is always written in double quotes.
@@ -62,7 +74,7 @@ std::string top_text(const BoardTree& tree, const BoardDefinitionTexts& texts) {
 }
 
 // The lines both kinds share, from the rule to the parent line.
-std::string block_start_text(const BoardTree& tree, int n) {
+std::string block_start_text(const BoardTree& tree, const Written& written, int n) {
   const store::BoardRecord& r = tree.record(n);
   return store::format(
       "%s%c%d\t\t\t\t; ボード番号\n"
@@ -77,10 +89,11 @@ std::string block_start_text(const BoardTree& tree, int n) {
       "%-8s\t\t\t; 親ツリー\n",
       kRule, r.is_tree ? '*' : '#', n, on_off(r.in_use), r.label.str().c_str(),
       quoted_name(r.name.view()).c_str(), r.drive, r.read_level, r.write_level,
-      on_off(r.default_entry), on_off(r.default_patrol), reference(tree, r.parent).c_str());
+      on_off(r.default_entry), on_off(r.default_patrol),
+      reference(tree, written, r.parent).c_str());
 }
 
-std::string block_end_text(const MessageBoardTree& tree, int n) {
+std::string block_end_text(const MessageBoardTree& tree, const Written& written, int n) {
   const store::MessageBoardRecord& r = tree[n];
   if (r.is_tree) return "";
   std::string text = store::format("%s\t\t\t\t; レス\n", on_off(r.res_allowed));
@@ -88,7 +101,7 @@ std::string block_end_text(const MessageBoardTree& tree, int n) {
     text += "0\t\t\t\t; デフォルトジャンプ先 (0:なし 0ｲｶﾞｲ:ジャンプ先)\n";
   else
     text += store::format("%-8s\t\t\t; デフォルトジャンプ先 (0:なし 0ｲｶﾞｲ:ジャンプ先)\n",
-                          reference(tree, r.default_jump).c_str());
+                          reference(tree, written, r.default_jump).c_str());
   text += store::format("%s\t\t\t\t; 一行ボード\n", on_off(r.one_line));
   text += store::format("%s\t\t\t\t; 強制巡回\n", on_off(r.forced_patrol));
   // The base is whichever of refused and allowed covers more places; the
@@ -98,12 +111,13 @@ std::string block_end_text(const MessageBoardTree& tree, int n) {
   text += "\t\t\t\t; ジャンプレスボード(基本)\n";
   for (int j = 0; j < store::kBoardCount; ++j) {
     if (!tree[j].in_use || j == n || r.jump_reply_denied(j) == refused_base) continue;
-    text += store::format("%c%-8s\t\t\t;\n", refused_base ? '+' : '-', tree[j].label.str().c_str());
+    text += store::format("%c%-8s\t\t\t;\n", refused_base ? '+' : '-',
+                          reference(tree, written, j).c_str());
   }
   return text;
 }
 
-std::string block_end_text(const FileBoardTree& tree, int n) {
+std::string block_end_text(const FileBoardTree& tree, const Written&, int n) {
   const store::FileBoardRecord& r = tree[n];
   std::string text = store::format("%d\t\t\t\t; ダウン許可レベル\n", r.download_level);
   if (!r.is_tree)
@@ -137,18 +151,23 @@ int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
   // Depth first from place 0. Each place is written once, so a chain that
   // lists a place twice or loops back into itself gives no repeated block
   // (which the way back would refuse).
-  std::vector<int> pending{0};
-  std::array<bool, store::kBoardCount> written{};
-  for (int visits = 0; !pending.empty();) {
+  std::vector<int> order;
+  Written written{};
+  for (std::vector<int> pending{0}; !pending.empty();) {
     int p = pending.back();
     pending.pop_back();
     if (!store::is_board_number(p) || written[static_cast<std::size_t>(p)]) continue;
     written[static_cast<std::size_t>(p)] = true;
-    converter.print(store::format(texts.write_progress, ++visits));
-    if (p != 0) writer->write(block_start_text(*tree, p) + block_end_text(*tree, p));
+    order.push_back(p);
     if (!(*tree)[p].is_tree) continue;
     const auto& children = (*tree)[p].children;
     pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  for (std::size_t visit = 0; visit < order.size(); ++visit) {
+    int p = order[visit];
+    converter.print(store::format(texts.write_progress, static_cast<int>(visit + 1)));
+    if (p != 0)
+      writer->write(block_start_text(*tree, written, p) + block_end_text(*tree, written, p));
   }
   converter.finish_definition(*writer);
   converter.print("\nComplete convert");

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "defcv/run_defcv.h"
+#include "store/board_message.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -131,6 +132,41 @@ TEST_F(BoardProgram, LoopingChainWritesEachPlaceOnce) {
   // So the way back takes it without "Multiple declaration board".
   DefcvRun back = run("-c -b m");
   EXPECT_EQ(back.exit_code, 0) << back.output;
+}
+
+TEST_F(BoardProgram, ReferencesToBoardsWithoutABlockComeBackByNumber) {
+  {
+    testing_support::ScopedCurrentDirectory here(tree.root());
+    store::MessageBoardTree boards;
+    boards.set_file_names("MBOARD.BIN", "MCHAIN.BIN", true);
+    boards[0].is_tree = 1;
+    boards[0].parent = 0;
+    boards[0].label.assign("TOP");
+    boards[1].in_use = 1;
+    boards[1].parent = 0;
+    boards.append_child(0, 1);
+    // Board 9 is in use but free: it gets no block, yet board 1 jumps to it
+    // and refuses replies to it.
+    boards[9].in_use = 1;
+    boards[1].default_jump = 9;
+    boards[1].set_jump_reply_denied(9, true);
+    ASSERT_TRUE(boards.save().ok);
+    ASSERT_EQ(boards.write_chain_file(), 0);
+  }
+  ASSERT_EQ(run("-t m").exit_code, 0);
+  std::string definition = tree.read_file("MESS.DEF");
+  EXPECT_EQ(definition.find("MESS009"), std::string::npos);
+  std::remove(tree.path("MBOARD.BIN").c_str());
+  DefcvRun back = run("-c -b m");
+  ASSERT_EQ(back.exit_code, 0) << back.output;
+
+  testing_support::ScopedCurrentDirectory here(tree.root());
+  store::MessageBoardTree boards;
+  boards.set_file_names("MBOARD.BIN", "MCHAIN.BIN", true);
+  ASSERT_EQ(boards.read_record(1), 0);
+  EXPECT_EQ(boards[1].default_jump, 9);
+  EXPECT_TRUE(boards[1].jump_reply_denied(9));
+  EXPECT_EQ(boards[1].denied_jump_reply_count(), 1);
 }
 
 TEST_F(BoardProgram, ChainNewerThanTheDefinitionIsNotOverwritten) {
