@@ -1,6 +1,6 @@
-// Shift-JIS byte classes as the platform layer needs them to find character
-// boundaries: lead bytes 0x81-0x9F and 0xE0-0xFC start a double-byte character,
-// whatever byte follows is its second byte (0x5C included).
+// Shift-JIS byte classes, the one definition the whole program uses: lead bytes
+// 0x81-0x9F and 0xE0-0xFC start a double-byte character, trail bytes 0x40-0x7E
+// and 0x80-0xFC (0x5C included) can be its second byte.
 #pragma once
 
 namespace platform {

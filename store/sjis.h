@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "platform/sjis_bytes.h"
+
 namespace store {
 
 constexpr bool is_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  return platform::is_lead_byte(static_cast<char>(c));
 }
 constexpr bool is_trail_byte(unsigned char c) {
-  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+  return platform::is_trail_byte(static_cast<char>(c));
 }
 
 // True when the last byte of `text` is a single-byte character equal to `c`
