@@ -79,7 +79,7 @@ class Compaction {
 
   bool keep_entry(int i, int j, store::FileEntry& entry);
   bool renumber_file(int i, int j, const char* extension);
-  bool move_alias_line(store::EntryHandle& target, int i, int j);
+  void move_alias_line(store::EntryHandle& target, int i, int j);
   bool follow_alias(int i, int j, const store::FileEntry& entry);
   void repoint_aliases(int i, int j);
   bool settle_same_board_aliases();
@@ -180,14 +180,13 @@ bool Compaction::renumber_file(int i, int j, const char* extension) {
 }
 
 // The alias line of (b, i) in the target's alias list becomes that of (b, j).
-bool Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
+// Neither half ends the run: the alias entry itself is right, and a list that
+// cannot be rewritten only lacks a line, as the host's own lists may.
+void Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
   old_identity_.set_identity(b_, i);
   new_identity_.set_identity(b_, j);
-  const bool listed = file_exists(target.alias_list_path());
-  if ((listed && store::remove_alias_line(target, old_identity_) != 0) ||
-      store::add_alias_line(target, new_identity_) != 0)
-    return fail(kAliasFailure);
-  return true;
+  if (file_exists(target.alias_list_path())) store::remove_alias_line(target, old_identity_);
+  store::add_alias_line(target, new_identity_);
 }
 
 // Step e for an alias standing for an entry of another board: the entry it
@@ -203,7 +202,8 @@ bool Compaction::follow_alias(int i, int j, const store::FileEntry& entry) {
   if (reached.alias_board != 0 &&
       target_.load(reached.alias_board, reached.alias_number, false) != 0)
     return fail(kAliasFailure);
-  return move_alias_line(target_, i, j);
+  move_alias_line(target_, i, j);
+  return true;
 }
 
 // The aliases on other boards that its alias list names stand for (b, j) now.
@@ -235,12 +235,17 @@ void Compaction::repoint_aliases(int i, int j) {
 
 // Every alias between entries of this board, in the old order, once all
 // entries are written: the alias names its target's new number, and the
-// target's alias list names the alias's new number.
+// target's alias list names the alias's new number. An alias that keeps its
+// number needs nothing of its target, so a target that was dropped leaves it
+// as it is; only one that moves must find its target.
 bool Compaction::settle_same_board_aliases() {
   store::EntryHandle alias(boards_);
   for (const SameBoardAlias& pending : same_board_) {
     const int target = new_number_of(pending.target);
-    if (target == 0) return fail(kAliasFailure);
+    if (target == 0) {
+      if (pending.old_number == pending.new_number) continue;
+      return fail(kAliasFailure);
+    }
     if (pending.names_target && target != pending.target) {
       if (alias.load(b_, pending.new_number, false) != 0) return fail(kAliasFailure);
       alias.entry().alias_number = static_cast<std::int16_t>(target);
@@ -248,7 +253,7 @@ bool Compaction::settle_same_board_aliases() {
     }
     if (pending.old_number != pending.new_number) {
       list_owner_.set_identity(b_, target);
-      if (!move_alias_line(list_owner_, pending.old_number, pending.new_number)) return false;
+      move_alias_line(list_owner_, pending.old_number, pending.new_number);
     }
   }
   return true;

@@ -200,5 +200,39 @@ TEST_F(Compaction, AliasesWithinTheBoardAreSettledThroughTheNewNumbers) {
   EXPECT_EQ(file("FILE0004.BIN"), "BIN 6 of ARCH");
 }
 
+// Alias links that cannot be followed all the way: none of them is a reason to
+// stop, so the run finishes and the index files go.
+TEST_F(Compaction, AliasLinksThatLeadNowhereDoNotStopTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<store::FileEntry> entries;
+    std::vector<int> kept;  // old numbers, in the new order
+  };
+  const std::vector<Case> cases = {
+      {"an alias keeping its number, its target on this board erased",
+       {alias_of(entry("A1.LZH"), kBoard, 2), entry("T2.LZH", 1)},
+       {1}},
+      {"an alias moving to 1, the alias list of its target a directory",
+       {entry("GONE", 1), alias_of(entry("A2.LZH"), 3, 3)},
+       {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_entries("ARCH", c.entries);
+    write_entries("OTHER1", {entry("X"), entry("Y"), with_aliases(entry("T3.LZH"))});
+    tree_.make_directory("A/FILE/OTHER1/FILE0003.ALS");
+    index_files();
+    start();
+    keys("[RET]");
+    maintain();
+    EXPECT_TRUE(shown("終了しました"));
+    EXPECT_FALSE(shown("エイリアス関連"));
+    std::vector<store::FileEntry> expected;
+    for (int old : c.kept) expected.push_back(c.entries[old - 1]);
+    EXPECT_EQ(entries_of("ARCH"), expected);
+    EXPECT_FALSE(has("ID.FDR"));
+  }
+}
+
 }  // namespace
 }  // namespace maint_testing
