@@ -16,12 +16,13 @@ struct MessageRange {
   std::int16_t last_position = -1;  // -1 when the header file is empty
 
   bool wrapped() const { return last_number < first_number; }
-  // False for a board without messages, and for a header file whose first or
-  // last number is no message number (1-9999): such a range names no message,
-  // so that no position is ever computed from a damaged number.
-  bool holds_numbers() const;
-  // Never more than the header records that the file really holds.
+  // Counted from the two numbers whatever they hold, one a host never writes
+  // included, but never more than the header records that the file really
+  // holds.
   int message_count() const;
+  // Only numbers whose position lies among the counted records, so that no
+  // position outside the file is ever named. Once the numbering has wrapped
+  // only message numbers (1-9999) are in range: they make the cycle.
   bool number_in_range(int n) const;
   // -1 when n is not in range.
   int position_of_number(int n) const;

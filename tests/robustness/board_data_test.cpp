@@ -42,8 +42,8 @@ TEST_F(Robustness, HeaderScanFindsOnlyTheRangeTheFileHolds) {
       // The last 256 bytes start at 511: the number is read across the cut.
       {"one byte short", three.substr(0, three.size() - 1), {5, 0x0700, 1}, 2},
       {"one record too long", three + header(8), {5, 8, 3}, 4},
-      // Numbers no host writes: nothing is in range, so no position is named.
-      {"garbage numbers", header(-5) + header(30000), {-5, 30000, 1}, 0},
+      // Numbers no host writes: counted all the same, within the file.
+      {"garbage numbers", header(-5) + header(30000), {-5, 30000, 1}, 2},
       {"wrapped past the file", header(9999) + header(1) + header(9000), {9999, 9000, 2}, 3},
       // A thread whose links go round in a circle: the scan reads only the
       // first and the last record.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using store::MessageRange;
@@ -40,6 +42,42 @@ TEST(MessageRange, CountNeverExceedsTheRecordsInTheFile) {
   EXPECT_EQ((MessageRange{1, 300, 99}).message_count(), 100);
   EXPECT_EQ((MessageRange{9000, 100, 10}).message_count(), 11);
   EXPECT_EQ((MessageRange{5, 7, -1}).message_count(), 0);
+}
+
+// A header file whose first or last record holds a number no host writes is
+// counted by the same rules, never past the records the file holds, and names
+// no position outside the file.
+TEST(MessageRange, DamagedNumbersAreCountedWithinTheFile) {
+  struct Case {
+    const char* what;
+    MessageRange range;
+    int count;
+    std::vector<int> in_range;  // their positions are 0, 1, ...
+    std::vector<int> not_in_range;
+  };
+  const std::vector<Case> cases = {
+      {"600 bytes, the last number read from garbage", {5, 24320, 1}, 2, {5, 6}, {7, 24320, 4}},
+      {"a negative first number", {-3, 9, 2}, 3, {-3, -2, -1}, {0, 1, 9}},
+      {"wrapped to a negative last number",
+       {9990, -2, 4},
+       5,
+       {9990, 9991, 9992, 9993, 9994},
+       {9995, 1, -2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.range.message_count(), c.count);
+    for (std::size_t p = 0; p < c.in_range.size(); ++p) {
+      const int n = c.in_range[p];
+      EXPECT_TRUE(c.range.number_in_range(n)) << n;
+      EXPECT_EQ(c.range.position_of_number(n), static_cast<int>(p)) << n;
+      EXPECT_EQ(c.range.number_at_position(static_cast<int>(p)), n) << p;
+    }
+    for (int n : c.not_in_range) {
+      EXPECT_FALSE(c.range.number_in_range(n)) << n;
+      EXPECT_EQ(c.range.position_of_number(n), -1) << n;
+    }
+  }
 }
 
 }  // namespace
