@@ -145,6 +145,14 @@ bool count_into(HeaderRecords& headers, long first, long last, long step, LiveCo
   return headers.write(first, header);
 }
 
+// Whether a thread's first message is kept: new first to new last, or, when
+// the kept numbers wrap past 9999, every number at least new first or at most
+// new last, whatever the root holds; a root no host writes is left alone.
+bool in_kept_range(const PrunePlan& plan, int root) {
+  if (plan.new_first <= plan.new_last) return plan.new_first <= root && root <= plan.new_last;
+  return root >= plan.new_first || root <= plan.new_last;
+}
+
 }  // namespace
 
 bool move_message_text(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
@@ -191,7 +199,7 @@ bool adjust_threads(toolkit::Toolkit& toolkit, store::MessageBoardRecord& board,
     progress.step(p);
     std::size_t got = headers->read(p, header);
     if (got == 0) break;
-    if (board.number_in_range(header.thread_root)) continue;
+    if (in_kept_range(plan, header.thread_root)) continue;
     // The thread's first message went: this one is the first now.
     header.thread_root = header.message_number;
     header.back_link = 0;

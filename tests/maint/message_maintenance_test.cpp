@@ -300,6 +300,28 @@ TEST_F(Pruning, ThreadsAcrossTheWrapAndLoopingLinksEnd) {
   EXPECT_EQ(records_->message_boards[kBoard].last_number, 5);
 }
 
+TEST_F(Pruning, WrappedKeptRangeHoldsRootsOutsideTheMessageNumbers) {
+  // 9995 ... 9999, 1 ... 5, three removed: the kept numbers wrap, so every
+  // root at least 9998 or at most 5 is kept, 12000, -4 and 0 among them.
+  std::vector<Message> messages = numbered(9995, 10);
+  messages[5].thread_root = -4;
+  messages[7].thread_root = 12000;
+  build(messages);
+  std::string headers = read("MESS/NEWS/MHEADER.DAT");
+  headers[9 * 256 + 185] = headers[9 * 256 + 186] = 0;  // 5's root: 0
+  write("MESS/NEWS/MHEADER.DAT", headers);
+  start();
+  enter("3");
+  keys("[RET]");
+  maintain();
+  ASSERT_TRUE(shown("終了しました"));
+  const std::vector<store::MessageHeader> now = headers_of("NEWS");
+  ASSERT_EQ(now.size(), 7u);
+  EXPECT_EQ(now[2].thread_root, -4);
+  EXPECT_EQ(now[4].thread_root, 12000);
+  EXPECT_EQ(now[6].thread_root, 0);
+}
+
 TEST(LeadingNumber, SignAndDigitsFromTheStart) {
   EXPECT_EQ(maint::leading_number("12ab"), 12);
   EXPECT_EQ(maint::leading_number("-3"), -3);
