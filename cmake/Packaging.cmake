@@ -2,7 +2,6 @@
 # kz-tools_<version>_<architecture>.deb with what `cmake --install` installs,
 # under /usr.
 
-set(KZ_PACKAGE_VERSION "1.31.1" CACHE STRING "Version of the Debian package")
 set(KZ_PACKAGE_CONTACT "KZ tools maintainers <kz-tools@localhost>" CACHE STRING
     "Maintainer named in the Debian package")
 find_program(KZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -16,7 +15,7 @@ option(KZ_PACKAGE_SHLIBDEPS
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "kz-tools")
-set(CPACK_PACKAGE_VERSION "${KZ_PACKAGE_VERSION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${KZ_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Operator tools of the KZ dial-up bulletin-board host (PC-9801)")

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "defcv/converter.h"
+#include "defcv/texts.h"
+#include "platform/help_and_version.h"
 #include "platform/standard_output.h"
 
 int main(int argc, char** argv) {
   platform::init_standard_output();
+  if (auto code = platform::answer_help_or_version(argc, argv, "KZDEFCV", defcv::usage_text()))
+    return *code;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int code = defcv::run_converter(arguments, [](std::string_view text) { platform::print(text); });
   platform::flush_standard_output();

@@ -2,6 +2,7 @@
 
 #include "defcv/definition_reader.h"
 #include "defcv/system_keywords.h"
+#include "platform/home.h"
 #include "store/format.h"
 #include "store/level_names.h"
 #include "store/sjis.h"
@@ -350,6 +351,13 @@ std::string system_definition_text(const store::SystemRecord& s) {
 }
 
 int run_system_conversion(Converter& converter) {
+  // KZ.BIN is read and written in the home directory only: refuse both ways
+  // rather than write a fresh one beside the program while the operator's
+  // lies in the current directory.
+  if (std::optional<std::string> notice = platform::home_elsewhere_notice()) {
+    converter.print(*notice);
+    return kExitFatal;
+  }
   return converter.options().direction == Direction::to_text ? binary_to_text(converter)
                                                              : text_to_binary(converter);
 }

@@ -3,15 +3,30 @@
 // file board. Run without arguments from the host's home directory while the
 // host is not running.
 #include "maint/maintenance_main.h"
+#include "platform/help_and_version.h"
+#include "platform/home.h"
 #include "platform/standard_output.h"
 #include "toolkit/terminal_program.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: KZM [--help | --version]\n"
+    "The maintenance program of the KZ host on a terminal of at least 80 x 20:\n"
+    "lists both board trees with their counts, removes the oldest messages of a\n"
+    "message board and compacts a file board. KZ_HOME names the host's home\n"
+    "directory (KZ.BIN, ID.DAT and the board files); KZ_DRIVE_A ... KZ_DRIVE_Z\n"
+    "name the folders of the DOS drives. See KZM(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   platform::init_standard_output();
+  if (auto code = platform::answer_help_or_version(argc, argv, "KZM", kUsage)) return *code;
   maint::MaintenanceRecords records;
   // Before the terminal is touched, so that the message stays readable.
   if (!maint::load_configuration(records)) {
-    platform::print(maint::kSystemRecordBroken);
+    platform::print(platform::home_elsewhere_notice().value_or(maint::kSystemRecordBroken));
     platform::flush_standard_output();
     return 255;
   }

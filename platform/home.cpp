@@ -3,9 +3,13 @@
 // either side still finds the drive.
 #include "platform/home.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/drive_map.h"
+#include "platform/encoding.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -67,6 +71,21 @@ std::string dos_form_of(const std::string& host_directory) {
 
 std::string home_dos_directory() {
   return dos_form_of(home_host_directory());
+}
+
+std::optional<std::string> home_elsewhere_notice() {
+  const char* variable = std::getenv("KZ_HOME");
+  if (variable != nullptr && *variable != '\0') return std::nullopt;
+  const std::string home = home_host_directory();
+  if (modification_time(dos_form_of(home) + "\\KZ.BIN")) return std::nullopt;
+  if (!modification_time("KZ.BIN")) return std::nullopt;
+  const std::string here = canonical_or_same(".");
+  if (here == canonical_or_same(home)) return std::nullopt;
+  // Host paths are in the locale's encoding, the message is Shift-JIS.
+  const std::string shown_home = utf8_to_sjis(home);
+  const std::string shown_here = utf8_to_sjis(here);
+  return "KZ.BIN が " + shown_home + " に無く " + shown_here +
+         " にあります。KZ_HOME=" + shown_here + " を設定してください。\n";
 }
 
 }  // namespace platform

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/temp_tree.h"
 
 namespace {
 
+using testing_support::ScopedCurrentDirectory;
 using testing_support::ScopedDrives;
 using testing_support::ScopedEnv;
 using testing_support::TempTree;
@@ -73,6 +75,43 @@ TEST(Home, HomeIsKzHomeOrTheProgramsDirectory) {
   ScopedEnv home("KZ_HOME", nullptr);
   EXPECT_EQ(platform::home_host_directory(),
             std::filesystem::canonical("/proc/self/exe").parent_path().string());
+}
+
+// The test program's own directory holds no KZ.BIN, like an installed
+// program's: the notice is given exactly when the operator's KZ.BIN is in the
+// current directory and KZ_HOME is not set.
+TEST(Home, NoticeNamesBothDirectoriesWhenKzBinIsOnlyInTheCurrentDirectory) {
+  TempTree tree;
+  tree.make_directory("BBS");
+  tree.make_directory("EMPTY");
+  tree.write_file("BBS/kz.bin", std::string(2048, '\0'));  // DOS names ignore case
+  const std::string program_directory =
+      std::filesystem::canonical("/proc/self/exe").parent_path().string();
+  ASSERT_FALSE(std::filesystem::exists(program_directory + "/KZ.BIN"));
+  const std::string bbs = std::filesystem::canonical(tree.path("BBS")).string();
+  ScopedDrives drives({});
+
+  struct NoticeCase {
+    std::optional<std::string> kz_home;
+    std::string current;
+    bool notice;
+  } const cases[] = {
+      {std::nullopt, tree.path("BBS"), true},
+      {"", tree.path("BBS"), true},
+      {std::nullopt, tree.path("EMPTY"), false},
+      {tree.path("BBS"), tree.path("BBS"), false},  // set: the operator chose
+      {tree.path("EMPTY"), tree.path("BBS"), false},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.current + " KZ_HOME=" + c.kz_home.value_or("(unset)"));
+    ScopedEnv home("KZ_HOME", c.kz_home ? c.kz_home->c_str() : nullptr);
+    ScopedCurrentDirectory here(c.current);
+    const std::optional<std::string> notice = platform::home_elsewhere_notice();
+    ASSERT_EQ(notice.has_value(), c.notice);
+    if (!c.notice) continue;
+    EXPECT_EQ(*notice, "KZ.BIN が " + program_directory + " に無く " + bbs +
+                           " にあります。KZ_HOME=" + bbs + " を設定してください。\n");
+  }
 }
 
 }  // namespace

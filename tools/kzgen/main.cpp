@@ -3,10 +3,13 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/help_and_version.h"
 #include "tools/kzgen/generator.h"
 #include "tools/kzgen/settings.h"
 
 int main(int argc, char** argv) {
+  if (auto code = platform::answer_help_or_version(argc, argv, "kzgen", kzgen::kUsage))
+    return *code;
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   kzgen::CommandLine command_line = kzgen::parse_command_line(arguments);
   if (command_line.help) {

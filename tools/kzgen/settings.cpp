@@ -7,6 +7,7 @@ namespace kzgen {
 const char* const kUsage =
     "usage: kzgen OUTDIR [--seed N] [--boards N] [--messages N] [--text-bytes N]\n"
     "             [--users N] [--files N]\n"
+    "       kzgen --help | --version\n"
     "Writes a BBS home directory: drive A's root as OUTDIR/A, the home directory\n"
     "A:\\BBS as OUTDIR/A/BBS. The same arguments always give the same bytes.\n"
     "  --seed N        0-4294967295 (default 1)\n"
