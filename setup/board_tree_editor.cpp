@@ -97,16 +97,43 @@ bool BoardTreeEditor::load() {
     toolkit::show_error(tk, "おかしい");
     return false;
   }
+  const char* chain = model_.tree().chain_file_name().c_str();
+  chain_damaged_ = result.chain_damaged;
+  if (chain_damaged_)
+    toolkit::show_error(tk, store::format("%s が壊れているので、読めた所までを表示します", chain));
+  // Shown once, at its first place: a second place would let one of them be
+  // deleted while the other still lists it, or a tree hang below itself.
+  if (const int repeated = model_.drop_repeated_places(); repeated != 0) {
+    toolkit::show_error(tk, store::format("%d 番が %s に二度以上あるので、最初の所にだけ置きます",
+                                          repeated, chain));
+    chain_damaged_ = true;
+  }
   return true;
 }
 
-void BoardTreeEditor::save() {
+// Nothing more is written after the first failure, and a failed save keeps the
+// editor open with its edits, so the operator may try again or leave without
+// saving.
+bool BoardTreeEditor::save() {
   toolkit::Toolkit& tk = toolkit();
   store::BoardTree& tree = model_.tree();
+  // Two places in use with one label would share one data directory.
+  if (const auto [a, b] = model_.same_label(); a != b) {
+    toolkit::show_error(tk, store::format("%d 番と %d 番のラベル %s が同じなのでセーブできません",
+                                          a, b, model_.record(b).label.str().c_str()));
+    return false;
+  }
   const store::BoardTreeResult result = tree.save();
-  if (!result.ok) message_until_key(tk, box_text(result.message));
-  if (tree.write_chain_file() != 0)
+  if (!result.ok) {
+    message_until_key(tk, box_text(result.message));
+    return false;
+  }
+  if (tree.write_chain_file() != 0) {
     toolkit::show_error(tk, store::format("%s が書けません", tree.chain_file_name().c_str()));
+    return false;
+  }
+  chain_damaged_ = false;
+  return true;
 }
 
 bool BoardTreeEditor::leave() {
@@ -116,8 +143,11 @@ bool BoardTreeEditor::leave() {
   }
   switch (ask_leave(toolkit())) {
     case Leave::save:
-      save();
-      return true;
+      if (chain_damaged_ &&
+          !ask_yes_no(toolkit(), store::format("壊れていた %s を置き換えていいですか",
+                                               model_.tree().chain_file_name().c_str())))
+        return false;
+      return save();
     case Leave::discard:
       return true;
     case Leave::stay:
@@ -158,12 +188,15 @@ bool BoardTreeEditor::place_at_cursor(int e) {
     if (chosen == -1) return false;
     under = chosen == 1;
   }
-  int parent = r;
+  const int parent = under ? r : at.parent;
+  if (model_.within(parent, e)) {
+    toolkit::show_notice(toolkit(), "ツリーは自分の子階層には配置できません");
+    return false;
+  }
   int inserted = -1;
   if (under) {
     inserted = tree.insert_child(r, e, 0);
   } else {
-    parent = at.parent;
     const int position = tree.child_position(parent, r);
     if (position > 0) inserted = tree.insert_child(parent, e, position);
   }

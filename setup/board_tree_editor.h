@@ -57,7 +57,7 @@ class BoardTreeEditor : public toolkit::MenuWindow {
   void push(int r);
   void pop();
   bool leave();
-  void save();
+  bool save();
   void draw_stack_entry(int position);
   void blank_stack_entry(int position);
   void draw_stack_line();
@@ -65,6 +65,9 @@ class BoardTreeEditor : public toolkit::MenuWindow {
   SetupContext& context_;
   BoardTreeModel model_;
   std::vector<int> stack_;
+  // The chain file held more than the tree shows (it could not be read whole,
+  // or listed a place twice): saving replaces it only when the operator agrees.
+  bool chain_damaged_ = false;
 };
 
 // Runs a fresh editor on one tree until the operator leaves it.

@@ -1,5 +1,9 @@
 #include "setup/board_tree_model.h"
 
+#include <array>
+#include <functional>
+
+#include "store/ascii.h"
 #include "store/format.h"
 
 namespace setup {
@@ -79,6 +83,76 @@ std::vector<int> BoardTreeModel::walk_boards() const {
   for (const store::BoardTreeLine& line : view_lines())
     if (!record(line.number).is_tree && !one_line(line.number)) boards.push_back(line.number);
   return boards;
+}
+
+int BoardTreeModel::drop_repeated_places() {
+  std::array<int, store::kBoardCount> first_parent;
+  first_parent.fill(-1);
+  first_parent[0] = 0;
+  int repeated = 0;
+  std::vector<int> moved;
+  const auto drop_from = [&](int t, const std::function<void(int)>& visit) {
+    std::vector<std::int16_t>& list = record(t).children;
+    for (auto it = list.begin(); it != list.end();) {
+      const int c = *it;
+      if (!store::is_board_number(c)) {
+        it = list.erase(it);
+        continue;
+      }
+      if (first_parent[c] == -1 && visit) {
+        first_parent[c] = t;
+        visit(c);
+        ++it;
+        continue;
+      }
+      if (first_parent[c] != -1) {
+        if (repeated == 0) repeated = c;
+        moved.push_back(c);
+        it = list.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  };
+  // Depth first from the top, as the view walks it; every place is entered
+  // once, so the walk ends whatever the lists hold.
+  std::function<void(int)> walk = [&](int t) {
+    drop_from(t, [&](int c) {
+      if (record(c).is_tree) walk(c);
+    });
+  };
+  walk(0);
+  for (int t = 1; t < store::kBoardCount; ++t)
+    if (first_parent[t] == -1 && !record(t).children.empty()) drop_from(t, nullptr);
+  for (int c : moved) record(c).parent = static_cast<std::int16_t>(first_parent[c]);
+  return repeated;
+}
+
+bool BoardTreeModel::within(int n, int e) const {
+  if (!store::is_board_number(n) || !store::is_board_number(e)) return false;
+  std::array<bool, store::kBoardCount> seen{};
+  std::vector<int> pending{e};
+  while (!pending.empty()) {
+    const int t = pending.back();
+    pending.pop_back();
+    if (t == n) return true;
+    if (seen[t]) continue;
+    seen[t] = true;
+    for (int c : record(t).children)
+      if (store::is_board_number(c)) pending.push_back(c);
+  }
+  return false;
+}
+
+std::pair<int, int> BoardTreeModel::same_label() const {
+  for (int a = 0; a < store::kBoardCount; ++a) {
+    if (!record(a).in_use) continue;
+    for (int b = a + 1; b < store::kBoardCount; ++b)
+      if (record(b).in_use &&
+          store::equals_ignoring_ascii_case(record(a).label.view(), record(b).label.view()))
+        return {a, b};
+  }
+  return {0, 0};
 }
 
 std::string BoardTreeModel::default_label(int n) const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "setup/board_kind.h"
@@ -67,6 +68,18 @@ class BoardTreeModel {
 
   std::string default_label(int n) const;
   std::string default_name(int n) const;
+
+  // A place that the chain file listed more than once, under two trees or
+  // again below itself, stays only at its first place in the tree walk, and
+  // that tree becomes its parent; it is also taken out of the lists of trees
+  // outside the tree. Returns the first such place, or 0 when there was none.
+  int drop_repeated_places();
+  // Whether place n is tree e or lies below it.
+  bool within(int n, int e) const;
+  // Two places in use whose labels are equal with ASCII case ignored (they
+  // would share a data directory), the lower number first; {0, 0} when the
+  // labels are all distinct.
+  std::pair<int, int> same_label() const;
 
   // Renumbering places u and t: their whole contents change places, each then
   // carries its new number; a record that left t still holding the default

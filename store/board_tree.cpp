@@ -128,7 +128,13 @@ BoardTreeResult BoardTree::load(const BoardProgress& progress) {
     result.message = format(kind_.records_unreadable, failed_at);
     return result;
   }
-  read_chain_file();
+  int groups = 0;
+  const int chain = read_chain_file(&groups);
+  // A chain file always holds the top's group, so none at all beside boards
+  // that are in use means it has been lost or emptied.
+  bool in_use = false;
+  for (int n = 1; n < kBoardCount && failed_at != 0; ++n) in_use = in_use || record(n).in_use;
+  result.chain_damaged = chain == -2 || (groups == 0 && in_use);
   return result;
 }
 

@@ -46,6 +46,10 @@ struct BoardKindTexts {
 struct BoardTreeResult {
   bool ok = true;
   std::string message;
+  // Load only: the chain file could not be read whole (an error mark was
+  // printed), or gave no tree at all beside records in use, so the tree in
+  // memory is only part of what the chain file held.
+  bool chain_damaged = false;
 };
 
 using BoardPrint = std::function<void(std::string_view)>;
@@ -103,9 +107,10 @@ class BoardTree {
   void clear_children(int t);
 
   // The chain file into the children lists (which the caller has emptied).
-  // Errors print "ｴﾗｰ1" ... "ｴﾗｰ5" without a line end and fail; the lists keep
-  // what was read before the error. A missing file fails silently.
-  int read_chain_file();
+  // Errors print "ｴﾗｰ1" ... "ｴﾗｰ5" without a line end and fail with -2; the
+  // lists keep what was read before the error. A missing file fails silently
+  // with -1. `groups`, when given, receives the number of whole groups read.
+  int read_chain_file(int* groups = nullptr);
   // One group per placed tree, in increasing tree number. Fails when the file
   // cannot be created or not everything could be written.
   int write_chain_file();

@@ -31,39 +31,37 @@ void put_word(std::vector<std::uint8_t>& out, int word) {
 
 }  // namespace
 
-int BoardTree::read_chain_file() {
+int BoardTree::read_chain_file(int* groups) {
+  int whole = 0;
+  const auto finish = [&](int result) {
+    if (groups) *groups = whole;
+    return result;
+  };
+  const auto damaged = [&](std::string_view mark) {
+    print(mark);
+    return finish(-2);
+  };
   auto file = platform::File::open(chain_file_name_, "rb");
-  if (!file) return -1;
-  for (;;) {
+  if (!file) return finish(-1);
+  for (;; ++whole) {
     int t = 0;
     switch (read_word(*file, t)) {
       case WordRead::end:
-        return 0;
+        return finish(0);
       case WordRead::error:
-        print("ｴﾗｰ1");
-        return -1;
+        return damaged("ｴﾗｰ1");
       case WordRead::ok:
         break;
     }
-    if (!is_board_number(t)) {
-      print("ｴﾗｰ2");
-      return -1;
-    }
+    if (!is_board_number(t)) return damaged("ｴﾗｰ2");
     for (;;) {
       int c = 0;
-      if (read_word(*file, c) != WordRead::ok) {
-        print("ｴﾗｰ3");
-        return -1;
-      }
+      if (read_word(*file, c) != WordRead::ok) return damaged("ｴﾗｰ3");
       if (c == 0) break;
-      if (!is_board_number(c)) {
-        print("ｴﾗｰ4");
-        return -1;
-      }
+      if (!is_board_number(c)) return damaged("ｴﾗｰ4");
       if (append_child(t, c) != 0) {
         print(format("%d %d\n", t, c));
-        print("ｴﾗｰ5");
-        return -1;
+        return damaged("ｴﾗｰ5");
       }
       if (kind_.chain_read_sets_parent) record(c).parent = static_cast<std::int16_t>(t);
     }

@@ -4,9 +4,12 @@
 // 2-79; the tree stack is on row 24.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "board_test_fixture.h"
+#include "platform/fault_injection.h"
 #include "store/format.h"
 
 namespace {
@@ -275,23 +278,134 @@ TEST_F(TreeEditor, SavingUnchangedGivesTheSameFiles) {
   EXPECT_EQ(home_file("MCHAIN.BIN"), read_fixture("mess_MCHAIN.BIN"));
 }
 
-TEST_F(TreeEditor, FailedWritesAreShown) {
-  // Neither file can be opened for writing: the record file fails at its
-  // first record, the chain file still is tried and its failure shown.
-  dir_.make_directory("home/MBOARD.BIN");
-  dir_.make_directory("home/MCHAIN.BIN");
-  messages_.set_print([](std::string_view) {});
-  run(BoardKind::message, "X [ESC] Y X X");
-  EXPECT_TRUE(ever_shown(" 0 番以降のメッセージボードコンフィグが書けません "_sjis));
-  EXPECT_TRUE(ever_shown("MCHAIN.BIN が書けません"_sjis));
+// A chain file as 16-bit little-endian words.
+std::string words(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>((v >> 8) & 0xFF);
+  }
+  return bytes;
 }
 
-TEST_F(TreeEditor, ChainFileIsWrittenAfterAFailedRecordWrite) {
-  dir_.make_directory("home/MBOARD.BIN");
-  run(BoardKind::message, "X K [RET] [ESC] Y X");
-  EXPECT_TRUE(ever_shown(" 0 番以降のメッセージボードコンフィグが書けません "_sjis));
-  const std::string chain("\0\0\1\0\0\0", 6);
-  EXPECT_EQ(home_file("MCHAIN.BIN"), chain);
+// top - tree 1 (board 2), board 3
+void three_places(store::MessageBoardTree& boards) {
+  link(boards, 0, 1, true);
+  link(boards, 1, 2);
+  link(boards, 0, 3);
+}
+
+// Damaged trees and failed saves: what is shown, and what the files hold after
+// the keys. Nothing is lost that the files held, and no save goes on past its
+// first failure; a refused or failed save stays in the editor.
+TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
+  const std::string whole_chain = words({0, 1, 3, 0, 1, 2, 0});
+  struct Case {
+    const char* what;
+    std::string chain;  // MCHAIN.BIN as the editor finds it
+    std::function<void()> damage;
+    const char* keys;
+    std::vector<const char*> shown, not_shown;
+    std::string chain_after;  // "": unchanged
+    bool records_unchanged;
+    bool first_write_fails = false;
+  };
+  const std::vector<Case> cases = {
+      {"a number out of range: not replaced without a yes",
+       words({0, 1, 3, 0, 700, 2, 0}),
+       nullptr,
+       "X [ESC] Y N [ESC] N Y",
+       {"MCHAIN.BIN が壊れているので、読めた所までを表示します",
+        "壊れていた MCHAIN.BIN を置き換えていいですか"},
+       {},
+       "",
+       true},
+      {"ending inside a group: replaced after a yes",
+       words({0, 1, 3, 0, 1}),
+       nullptr,
+       "X [ESC] Y Y",
+       {"MCHAIN.BIN が壊れているので、読めた所までを表示します"},
+       {},
+       words({0, 1, 3, 0, 1, 0}),
+       false},
+      {"empty beside boards in use",
+       "",
+       nullptr,
+       "X [ESC] N Y",
+       {"MCHAIN.BIN が壊れているので、読めた所までを表示します"},
+       {},
+       "",
+       true},
+      {"a board under two trees: shown once, deleted once",
+       words({0, 1, 2, 3, 0, 1, 2, 0}),
+       nullptr,
+       "X [DOWN] [DOWN] D Y [ESC] Y Y",
+       {"2 番が MCHAIN.BIN に二度以上あるので、最初の所にだけ置きます"},
+       {},
+       words({0, 1, 3, 0, 1, 0}),
+       false},
+      {"a loop: cut where it comes back",
+       words({0, 1, 3, 0, 1, 2, 0, 2, 1, 0}),
+       [this] {
+         write_messages([](store::MessageBoardTree& boards) {
+           link(boards, 0, 1, true);
+           link(boards, 1, 2, true);
+           link(boards, 0, 3);
+         });
+       },
+       "X [ESC] Y Y",
+       {"1 番が MCHAIN.BIN に二度以上あるので、最初の所にだけ置きます"},
+       {},
+       words({0, 1, 3, 0, 1, 2, 0, 2, 0}),
+       false},
+      {"two labels alike: the save is refused",
+       whole_chain,
+       [this] {
+         write_messages([](store::MessageBoardTree& boards) {
+           three_places(boards);
+           boards[2].label.assign("NEWS");
+           boards[3].label.assign("news");
+         });
+       },
+       "[ESC] Y X [ESC] N Y",
+       {"2 番と 3 番のラベル news が同じなのでセーブできません"},
+       {},
+       "",
+       true},
+      {"the record file unwritable: no chain file written, the edit kept",
+       whole_chain,
+       nullptr,
+       "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y",
+       {" 0 番以降のメッセージボードコンフィグが書けません "},
+       {"MCHAIN.BIN が書けません"},
+       "",
+       true,
+       true},
+  };
+  messages_.set_print([](std::string_view) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_messages(three_places);
+    if (c.damage) c.damage();
+    dir_.write_file("home/MCHAIN.BIN", c.chain);
+    const std::string records = home_file("MBOARD.BIN");
+    {
+      std::unique_ptr<platform::fault_injection::Countdown> full_disk;
+      if (c.first_write_fails)
+        full_disk = std::make_unique<platform::fault_injection::Countdown>(
+            platform::fault_injection::Operation::write, 1);
+      run(BoardKind::message, c.keys);
+    }
+    for (const char* text : c.shown) EXPECT_TRUE(ever_shown({text})) << text;
+    for (const char* text : c.not_shown) EXPECT_FALSE(ever_shown({text})) << text;
+    EXPECT_EQ(home_file("MCHAIN.BIN"), c.chain_after.empty() ? c.chain : c.chain_after);
+    if (c.records_unchanged) {
+      EXPECT_TRUE(home_file("MBOARD.BIN") == records);
+    }
+  }
+  // The last case: the editor stayed, and showed the deleted board gone.
+  EXPECT_EQ(item_row(shown_before(3), 2), view_line(" |----(MESS001)", 1, "メッセージボード001"));
+  EXPECT_EQ(messages_[1].children, std::vector<std::int16_t>{});
 }
 
 }  // namespace
@@ -307,12 +421,13 @@ TEST_F(TreeEditor, HostileRecordsAndALoopingChainDoNoHarm) {
     boards[3].parent = 300;
     boards[4].default_jump = 1000;
   });
-  // The default jump menu of 4, the level menu of 1, a refused delete, a push
-  // and a pop, K, then save.
+  // The box about 1 listed twice, the default jump menu of 4, the level menu
+  // of 1, a refused delete, a push and a pop, K, then save and replace the
+  // chain file.
   run(BoardKind::message,
-      "[DOWN] [RET] [F03] [UP] [UP] [UP] [RET] [RET] [ESC] "
+      "X [DOWN] [RET] [F03] [UP] [UP] [UP] [RET] [RET] [ESC] "
       "[DOWN] [RET] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [RET] [RET] [ESC] "
-      "D X [DEL] [F03] [INS] [RET] K [RET] [RET] [ESC] Y");
+      "D X [DEL] [F03] [INS] [F03] K [RET] [RET] [ESC] Y Y");
   EXPECT_TRUE(ever_shown("デフォルトジャンプ : (1000)"_sjis));
   EXPECT_TRUE(ever_shown("読レベル           :          "_sjis));
   EXPECT_EQ(messages_[4].default_jump, 4);  // the last line of the menu: itself

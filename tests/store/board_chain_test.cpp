@@ -135,7 +135,7 @@ TEST_F(ChainFile, EveryErrorStopsWithItsMarkAndKeepsWhatWasRead) {
     boards[0].is_tree = 1;
     boards[2].is_tree = 1;
     tree.write_file("MCHAIN.BIN", c.chain);
-    EXPECT_EQ(boards.read_chain_file(), c.printed.empty() ? 0 : -1) << c.printed;
+    EXPECT_EQ(boards.read_chain_file(), c.printed.empty() ? 0 : -2) << c.printed;
     EXPECT_EQ(out, c.printed);
     EXPECT_EQ(boards[0].children, c.top_children) << c.printed;
   }
@@ -146,7 +146,7 @@ TEST_F(ChainFile, ReadErrorAndMissingFile) {
   EXPECT_EQ(printed, "");
   // Reading this one fails with an I/O error at offset 0.
   messages.set_file_names("MBOARD.BIN", "/proc/self/mem", true);
-  EXPECT_EQ(messages.read_chain_file(), -1);
+  EXPECT_EQ(messages.read_chain_file(), -2);
   EXPECT_EQ(printed, "ｴﾗｰ1");
 }
 
