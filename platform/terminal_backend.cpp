@@ -7,12 +7,15 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
@@ -21,6 +24,7 @@
 
 #include "platform/encoding.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_type.h"
 
 namespace platform {
 
@@ -70,6 +74,83 @@ wchar_t double_byte_glyph(std::uint16_t code) {
   const std::size_t used = std::mbrtowc(&character, utf8.data(), utf8.size(), &state);
   if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) return L'?';
   return character;
+}
+
+// Giving the terminal back when a signal ends the program. The handler only
+// writes bytes prepared at start-up and restores the terminal's saved modes,
+// both safe in a signal handler; the signals are held back while the backend
+// talks to ncurses, so they never cut an escape sequence in half.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT};
+
+struct GiveBack {
+  int descriptor = -1;
+  termios modes{};
+  char bytes[256] = {};
+  std::size_t length = 0;
+  struct sigaction previous[3] = {};
+};
+GiveBack give_back;
+
+void give_back_and_end(int signal_number) {
+  if (give_back.descriptor >= 0) {
+    [[maybe_unused]] ssize_t written =
+        ::write(give_back.descriptor, give_back.bytes, give_back.length);
+    tcsetattr(give_back.descriptor, TCSADRAIN, &give_back.modes);
+  }
+  // End as the signal would have without the handler.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+}
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// Holds the ending signals back for its lifetime.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = ending_signal_set();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// What endwin sends, as far as it matters here: attributes off, the cursor
+// shown, the keypad's own mode off, the alternate screen left.
+void prepare_give_back(int descriptor, const termios& modes) {
+  give_back.descriptor = descriptor;
+  give_back.modes = modes;
+  give_back.length = 0;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* sequence = tigetstr(name);
+    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+    const std::size_t length = std::strlen(sequence);
+    if (give_back.length + length > sizeof give_back.bytes) continue;
+    std::memcpy(give_back.bytes + give_back.length, sequence, length);
+    give_back.length += length;
+  }
+  struct sigaction action {};
+  action.sa_handler = give_back_and_end;
+  action.sa_mask = ending_signal_set();
+  for (int signal_number : ending_signals) sigaction(signal_number, &action, nullptr);
+}
+
+void forget_give_back() {
+  for (std::size_t i = 0; i < std::size(ending_signals); ++i)
+    sigaction(ending_signals[i], &give_back.previous[i], nullptr);
+  give_back.descriptor = -1;
 }
 
 }  // namespace
@@ -134,6 +215,27 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
     error = "端末が小さすぎます。80桁×20行以上の端末で起動してください。\n";
     return nullptr;
   }
+  switch (terminal::check_terminal_type(descriptor)) {
+    case terminal::TypeCheck::usable:
+      break;
+    case terminal::TypeCheck::unknown:
+      ::close(descriptor);
+      error = "この端末の種類 (TERM) には対応していません。\n";
+      return nullptr;
+    case terminal::TypeCheck::cannot_address_cursor: {
+      ::close(descriptor);
+      const char* type = std::getenv("TERM");
+      error = "この端末はカーソルを動かせません (TERM=" + std::string(type ? type : "") +
+              ")。全画面の端末で起動してください。\n";
+      return nullptr;
+    }
+  }
+  termios shell_modes{};
+  tcgetattr(descriptor, &shell_modes);
+  // The program's own handling of the ending signals, put back at the end
+  // (ncurses installs handlers of its own while it sets up).
+  for (std::size_t i = 0; i < std::size(ending_signals); ++i)
+    sigaction(ending_signals[i], nullptr, &give_back.previous[i]);
 
   // Wide characters need a UTF-8 locale; the programs' own texts stay
   // Shift-JIS and are converted cell by cell.
@@ -150,6 +252,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
     error = "端末を開けません。\n";
     return nullptr;
   }
+  SignalsHeld held;
   state->terminal = newterm(nullptr, state->output, state->input);
   if (state->terminal == nullptr) {
     std::fclose(state->input);
@@ -165,13 +268,16 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(25);
-  if (has_colors() && start_color() == OK) {
+  // NO_COLOR (whatever its value) asks for no colours; reverse, underline and
+  // blink stay, so the selection still shows.
+  if (std::getenv("NO_COLOR") == nullptr && has_colors() && start_color() == OK) {
     state->colours = true;
     state->bright_colours = COLORS >= 16;
     state->default_background = use_default_colors() == OK;
   }
   terminal::learn_modified_keys();
   curs_set(0);
+  prepare_give_back(descriptor, shell_modes);
   return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(state), size.ws_row));
 }
 
@@ -179,15 +285,18 @@ TerminalBackend::TerminalBackend(std::unique_ptr<State> state, int rows)
     : state_(std::move(state)), rows_(rows) {}
 
 TerminalBackend::~TerminalBackend() {
+  SignalsHeld held;
   set_term(state_->terminal);
   curs_set(1);
   endwin();
+  forget_give_back();
   delscreen(state_->terminal);
   std::fclose(state_->input);
   std::fclose(state_->output);
 }
 
 void TerminalBackend::render(Screen& screen) {
+  SignalsHeld held;
   set_term(state_->terminal);
   bool painted = false;
   if (state_->repaint_all) {

@@ -6,11 +6,14 @@
 //   cells as ─ │ ╭ ╮ ╰ ╯, single-byte katakana as half-width katakana. A
 //   double-byte character always takes its two columns; one the terminal shows
 //   one column wide is followed by a blank.
-// - The toolkit attribute becomes colours (where the terminal has them),
-//   reverse, underline and blink.
+// - The toolkit attribute becomes colours (where the terminal has them and
+//   NO_COLOR is not set), reverse, underline and blink.
 // - The terminal runs raw: ^C, ^S, ^Q and ^Z arrive as keys, Esc at once.
 // - The screen size is taken once; after a resize the whole screen is
 //   repainted (cut to the terminal when it shrank).
+// - SIGTERM, SIGHUP and SIGINT give the terminal back as the normal end does
+//   (the alternate screen left, the cursor shown, the terminal's modes
+//   restored) before the signal ends the program.
 //
 //   std::string error;
 //   auto backend = platform::TerminalBackend::open(error);
@@ -31,8 +34,8 @@ class TerminalBackend : public ConsoleBackend {
 
   // Opens the controlling terminal (also when standard input is redirected).
   // Null, with a Shift-JIS message ending in a line end, when there is no
-  // terminal or it is smaller than 80 x 20; the terminal is then left as it
-  // was.
+  // terminal, it is smaller than 80 x 20, its type is unknown or cannot
+  // address the cursor (TERM=dumb); the terminal is then left as it was.
   static std::unique_ptr<TerminalBackend> open(std::string& error);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
