@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "maint/engine/board_kind.h"
 #include "maint/maintenance_context.h"
 #include "toolkit/menu_window.h"
 
 namespace maint {
-
-enum class BoardKind { message, file };
 
 // The lines of the list, the top tree's line first.
 std::vector<std::string> message_board_lines(const store::MessageBoardTree& boards);

@@ -33,6 +33,11 @@ void BoardTree::set_file_names(std::string_view record_file, std::string_view ch
   no_scan_ = no_scan;
 }
 
+void BoardTree::set_read_only(bool read_only) {
+  record_file_.reset();
+  read_only_ = read_only;
+}
+
 void BoardTree::set_print(BoardPrint print) {
   print_ = std::move(print);
 }
@@ -63,6 +68,10 @@ void BoardTree::set_defaults(int n) {
 
 bool BoardTree::open_record_file() {
   if (record_file_) return true;
+  if (read_only_) {
+    record_file_ = platform::File::open(record_file_name_, "rb");
+    return record_file_ != nullptr;
+  }
   record_file_ = platform::File::open(record_file_name_, "r+b");
   if (!record_file_) record_file_ = platform::File::open(record_file_name_, "w+b");
   return record_file_ != nullptr;

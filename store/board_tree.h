@@ -79,6 +79,12 @@ class BoardTree {
   const std::string& record_file_name() const { return record_file_name_; }
   const std::string& chain_file_name() const { return chain_file_name_; }
   bool scanning() const { return !no_scan_; }
+  // A read-only tree opens its record file for reading only and never creates
+  // it (reads of a missing file fail, writes always fail), for readers that
+  // must leave the home as it is. Turn scanning off as well: the header scans
+  // create missing header files.
+  void set_read_only(bool read_only);
+  bool read_only() const { return read_only_; }
   // Where the chain file read prints its error marks (standard output by default).
   void set_print(BoardPrint print);
 
@@ -152,6 +158,7 @@ class BoardTree {
   std::string record_file_name_;
   std::string chain_file_name_;
   bool no_scan_ = false;
+  bool read_only_ = false;
   BoardPrint print_;
   std::unique_ptr<platform::File> record_file_;
 };

@@ -1,0 +1,8 @@
+// The two board trees of the system: message boards and file boards.
+#pragma once
+
+namespace maint {
+
+enum class BoardKind { message, file };
+
+}  // namespace maint

@@ -1,0 +1,160 @@
+// The integrity check of a home: reads the board trees, the message and file
+// boards and ID.DAT, and reports everything that the tools and the host rely
+// on and that does not hold, each finding with its place, the value found and
+// what was expected. It only reads: no file is created, written, renamed or
+// given a new time stamp, whatever state the home is in.
+//
+//   maint::engine::CheckResult result = maint::engine::check_home("A:\\BBS");
+//   for (const auto& finding : result.findings) print(finding_line(finding));
+//   return check_exit_code(result);  // 0 clean, 1 findings, 3 not checked
+//
+// What is checked, per board in scope:
+// - the tree files: a record file shorter than its 256 records, the chain
+//   file (missing, cut inside a group, numbers outside 0-255, a group for a
+//   place that is not a tree, a place listed twice, a place that is its own
+//   ancestor), parents that differ from the children lists, labels that name
+//   no directory, labels that two places share (ASCII case ignored), and
+//   placed boards whose directory is missing;
+// - message boards: MHEADER.DAT a whole number of 256-byte records, message
+//   numbers consecutive (wrapping from 9999 to 1), text offsets ascending and
+//   within MTEXT.DAT, thread roots and thread successors that name messages
+//   of the board, thread chains that do not loop, and the live counts at
+//   every tenth, hundredth and thousandth position; a one-line board has no
+//   texts or threads to check;
+// - file boards: FHEADER.DAT a whole number of 128-byte entries and at most
+//   9999 of them, a body for every live entry that is not an alias, a comment
+//   text where the entry says so, every alias entry standing for a live entry
+//   that lists it in its alias list and every alias list line naming an alias
+//   entry that stands for the list's entry, numbered files that no live entry
+//   owns, and index files that are no readable files;
+// - ID.DAT: a whole number of records, each carrying its own number (or the
+//   blank record's -2), and every read pointer of a message board in scope
+//   between 0 and the board's message count.
+//
+// The JSON form of a result (render_check_json) is one object:
+//
+//   {"home": "A:\\BBS", "result": "findings", "exit_code": 1,
+//    "checked": {"message_boards": 5, "file_boards": 5, "users": 20},
+//    "findings": [{"kind": "number_sequence", "area": "message_board",
+//                  "board": 3, "label": "MESS003", "record": 12,
+//                  "file": "MHEADER.DAT", "field": "message_number",
+//                  "found": "15", "expected": "13"}],
+//    "problems": []}
+//
+// "result" is "clean", "findings" or "unchecked"; "kind" is a finding code
+// below, "area" one of "message_tree", "file_tree", "message_board",
+// "file_board", "user_file"; "board" is a place 0-255 or null; "record" is
+// what the area counts (the record or chain word of a tree file, the header
+// position of a message board, the entry number of a file board, the user
+// number in ID.DAT) or null; "label", "file" and "field" are strings, empty
+// when they do not apply; "found" and "expected" are strings. A problem is
+// {"kind": "cannot_open", "file": "A:\\BBS\\MBOARD.BIN"}: a file without which
+// the home could not be checked. Texts are UTF-8.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maint/engine/board_kind.h"
+
+namespace maint::engine {
+
+// One code per kind of finding; finding_code gives its stable English name.
+enum class FindingKind {
+  // Tree files.
+  record_file_short,
+  chain_file_missing,
+  chain_cut,
+  chain_number,
+  group_not_tree,
+  listed_twice,
+  chain_loop,
+  parent_mismatch,
+  label_no_directory,
+  label_duplicate,
+  directory_missing,
+  // Message and file boards.
+  header_size,
+  number_sequence,
+  text_file_missing,
+  text_offset_order,
+  text_offset_range,
+  thread_root,
+  thread_next,
+  thread_loop,
+  live_count,
+  entry_number,
+  body_missing,
+  comment_missing,
+  alias_target,
+  alias_unlisted,
+  alias_list_missing,
+  alias_line,
+  leftover_file,
+  index_file,
+  // ID.DAT.
+  user_file_size,
+  user_number,
+  read_pointer,
+};
+
+enum class Area { message_tree, file_tree, message_board, file_board, user_file };
+
+struct Finding {
+  FindingKind kind = FindingKind::record_file_short;
+  Area area = Area::message_tree;
+  int board = -1;     // place 0-255, -1 when none
+  std::string label;  // the board's label (Shift-JIS), "" when none
+  int record = -1;    // see the JSON form above; -1 when none
+  std::string file;   // file name within the board directory or home
+  std::string field;  // the record field, "" when the finding is about a file
+  std::string found;  // the value found (Shift-JIS)
+  std::string expected;
+
+  bool operator==(const Finding&) const = default;
+};
+
+// A file without which the home could not be checked.
+struct CheckProblem {
+  std::string path;  // DOS path
+  bool operator==(const CheckProblem&) const = default;
+};
+
+struct CheckResult {
+  std::string home;
+  std::vector<Finding> findings;
+  std::vector<CheckProblem> problems;
+  int message_boards_checked = 0;
+  int file_boards_checked = 0;
+  int users_checked = 0;
+};
+
+struct BoardRef {
+  BoardKind kind;
+  int number;  // 0-255
+  bool operator==(const BoardRef&) const = default;
+};
+
+// Checks the home directory (a DOS path). With boards given, only those
+// boards and what concerns them are checked; otherwise every placed board and
+// every free board that has a directory, and all of ID.DAT.
+CheckResult check_home(std::string_view home, std::span<const BoardRef> boards = {});
+
+// 0 nothing found, 1 something found, 3 the home could not be checked.
+int check_exit_code(const CheckResult& result);
+
+const char* finding_code(FindingKind kind);
+const char* area_code(Area area);
+
+// One line in the system's language (Shift-JIS, no line end), e.g.
+// "メッセージボード 3 MESS003 MHEADER.DAT 12 番目 message_number: メッセージ番号が連続していません
+// (値 15、正しくは 13)".
+std::string finding_line(const Finding& finding);
+// "%s がオープンできません" with the path.
+std::string problem_line(const CheckProblem& problem);
+// The whole result as one JSON object (UTF-8, one line).
+std::string render_check_json(const CheckResult& result);
+
+}  // namespace maint::engine

@@ -1,0 +1,52 @@
+#include "platform/directory_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+
+namespace {
+
+// The host path of a directory on a ready drive, or "".
+std::string host_directory(std::string_view dos_path) {
+  HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) return "";
+  return host.path.empty() ? "." : host.path;
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+}  // namespace
+
+bool directory_exists(std::string_view dos_path) {
+  const std::string path = host_directory(dos_path);
+  struct stat status;
+  return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool list_file_names(std::string_view dos_directory, std::vector<std::string>& names) {
+  names.clear();
+  const std::string path = host_directory(dos_directory);
+  if (path.empty()) return false;
+  std::unique_ptr<DIR, DirectoryCloser> directory(opendir(path.c_str()));
+  if (!directory) return false;
+  const int descriptor = dirfd(directory.get());
+  while (const dirent* entry = readdir(directory.get())) {
+    struct stat status;
+    if (fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode))
+      names.emplace_back(entry->d_name);
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+}  // namespace platform
