@@ -30,6 +30,8 @@
 // - ID.DAT: a whole number of records, each carrying its own number (or the
 //   blank record's -2), and every read pointer of a message board in scope
 //   between 0 and the board's message count.
+// A missing header file, MTEXT.DAT of a board without messages, or ID.DAT is
+// no finding: the host creates them with the first message, file or user.
 //
 // The JSON form of a result (render_check_json) is one object:
 //
@@ -63,41 +65,41 @@ namespace maint::engine {
 
 // One code per kind of finding; finding_code gives its stable English name.
 enum class FindingKind {
-  // Tree files.
-  record_file_short,
-  chain_file_missing,
-  chain_cut,
-  chain_number,
-  group_not_tree,
-  listed_twice,
-  chain_loop,
-  parent_mismatch,
-  label_no_directory,
-  label_duplicate,
-  directory_missing,
-  // Message and file boards.
-  header_size,
-  number_sequence,
-  text_file_missing,
-  text_offset_order,
-  text_offset_range,
-  thread_root,
-  thread_next,
-  thread_loop,
-  live_count,
-  entry_number,
-  body_missing,
-  comment_missing,
-  alias_target,
-  alias_unlisted,
-  alias_list_missing,
-  alias_line,
-  leftover_file,
-  index_file,
+  // Tree files (MBOARD.BIN/MCHAIN.BIN, FBOARD.BIN/FCHAIN.BIN).
+  record_file_short,   // fewer than 256 records: board is the first missing one
+  chain_file_missing,  // no chain file: no tree has children
+  chain_cut,           // the file ends inside a group (record: the word where)
+  chain_number,        // a word outside 0-255
+  group_not_tree,      // a group for a place whose is_tree is clear
+  listed_twice,        // a second group of one tree, or a place listed again
+  chain_loop,          // a place listed under itself or under its own child
+  parent_mismatch,     // parent differs from the tree that lists the place (-1: none)
+  label_no_directory,  // a board's label that names no directory
+  label_duplicate,     // a label that another place of the tree has too
+  directory_missing,   // a board's data directory does not exist
+  // Message boards (MHEADER.DAT, MTEXT.DAT) and file boards (FHEADER.DAT ...).
+  header_size,         // the header file is no whole number of records
+  number_sequence,     // a message number that does not follow the one before
+  text_file_missing,   // messages but no MTEXT.DAT
+  text_offset_order,   // a body starting before the one of the message before
+  text_offset_range,   // a body starting outside MTEXT.DAT
+  thread_root,         // thread_root names no message of the board
+  thread_next,         // thread_next names no message of the board
+  thread_loop,         // following thread_next comes back to a message
+  live_count,          // live_10, live_100 or live_1000 differs from the records
+  entry_number,        // more entries than four-digit numbers can name
+  body_missing,        // a live entry that is no alias without FILEnnnn.BIN
+  comment_missing,     // has_comment_file set without FILEnnnn.TXT
+  alias_target,        // an alias standing for no live entry that is no alias
+  alias_unlisted,      // an alias that its entry's alias list does not name
+  alias_list_missing,  // has_aliases set without FILEnnnn.ALS
+  alias_line,          // an alias list line naming no alias of the list's entry
+  leftover_file,       // a numbered file (or .$$$ scratch copy) no live entry owns
+  index_file,          // FILENAME.FDR, ID.FDR or COMMENT.FDR that cannot be read
   // ID.DAT.
-  user_file_size,
-  user_number,
-  read_pointer,
+  user_file_size,  // no whole number of 2048-byte records
+  user_number,     // a record carrying another number than its position
+  read_pointer,    // a read pointer outside 0 and the board's message count
 };
 
 enum class Area { message_tree, file_tree, message_board, file_board, user_file };

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "maint/engine/check_parts.h"
-#include "platform/directory_names.h"
 #include "store/board_directory.h"
 #include "store/message_board_store.h"
 
@@ -129,24 +128,6 @@ void check_live_counts(MessageBoardCheck& c, const std::vector<store::MessageHea
 }
 
 }  // namespace
-
-bool check_board_directory(const store::BoardRecord& board, BoardKind kind,
-                           std::vector<Finding>& findings) {
-  const Area tree_area = kind == BoardKind::message ? Area::message_tree : Area::file_tree;
-  const Area board_area = kind == BoardKind::message ? Area::message_board : Area::file_board;
-  const std::string directory = board_directory_path(board, kind);
-  if (directory.empty()) {
-    findings.push_back(make_finding(FindingKind::label_no_directory, tree_area, &board,
-                                    board.number, "", "label", board.label.str(), ""));
-    return false;
-  }
-  if (!platform::directory_exists(directory)) {
-    findings.push_back(make_finding(FindingKind::directory_missing, board_area, &board, -1, "", "",
-                                    directory, ""));
-    return false;
-  }
-  return true;
-}
 
 int check_message_board(const store::MessageBoardRecord& board, std::vector<Finding>& findings) {
   if (!check_board_directory(board, BoardKind::message, findings)) return -1;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "maint/engine/check_parts.h"
+#include "platform/directory_names.h"
 #include "store/ascii.h"
 #include "store/board_directory.h"
 
@@ -114,6 +115,24 @@ std::string board_directory_path(const store::BoardRecord& board, BoardKind kind
                                                 : store::file_board_path(board, "");
   if (!path.empty()) path.pop_back();  // the backslash before the empty file name
   return path;
+}
+
+bool check_board_directory(const store::BoardRecord& board, BoardKind kind,
+                           std::vector<Finding>& findings) {
+  const Area tree_area = kind == BoardKind::message ? Area::message_tree : Area::file_tree;
+  const Area board_area = kind == BoardKind::message ? Area::message_board : Area::file_board;
+  const std::string directory = board_directory_path(board, kind);
+  if (directory.empty()) {
+    findings.push_back(make_finding(FindingKind::label_no_directory, tree_area, &board,
+                                    board.number, "", "label", board.label.str(), ""));
+    return false;
+  }
+  if (!platform::directory_exists(directory)) {
+    findings.push_back(make_finding(FindingKind::directory_missing, board_area, &board, -1, "", "",
+                                    directory, ""));
+    return false;
+  }
+  return true;
 }
 
 void check_tree_files(const store::BoardTree& tree, Area area, const std::string& chain_path,

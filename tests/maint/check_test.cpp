@@ -13,6 +13,7 @@
 #include <set>
 
 #include "maint/user_records.h"
+#include "platform/encoding.h"
 #include "store/byte_codec.h"
 #include "store/file_entry.h"
 #include "store/format.h"
@@ -415,6 +416,163 @@ TEST_F(CheckTest, EachDamageGivesItsFinding) {
     fs::rename(copy, summary_.drive_root);
   }
   EXPECT_EQ(kinds.size(), static_cast<std::size_t>(maint::engine::FindingKind::read_pointer) + 1);
+}
+
+namespace fs_snapshot {
+
+struct Entry {
+  std::string bytes;
+  std::int64_t modified, changed;
+  bool operator==(const Entry&) const = default;
+};
+
+// Every file and directory below a host directory with its bytes and times.
+std::map<std::string, Entry> of(const std::string& root) {
+  std::map<std::string, Entry> entries;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    struct stat status;
+    if (lstat(item.path().c_str(), &status) != 0) continue;
+    Entry entry;
+    if (item.is_regular_file()) entry.bytes = read_host_file(item.path().string());
+    entry.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+    entry.changed = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
+    entries[item.path().string()] = entry;
+  }
+  return entries;
+}
+
+// The paths whose bytes or times differ, or that only one snapshot has.
+std::vector<std::string> differences(const std::map<std::string, Entry>& a,
+                                     const std::map<std::string, Entry>& b) {
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : a)
+    if (!b.count(path) || !(b.at(path) == entry)) paths.push_back(path);
+  for (const auto& [path, entry] : b)
+    if (!a.count(path)) paths.push_back(path);
+  return paths;
+}
+
+}  // namespace fs_snapshot
+
+TEST_F(CheckTest, ChangesNothingInAReadOnlyHome) {
+  // Boards without header files as well: opening them for update would
+  // create them.
+  remove("MESS/MESS005/MHEADER.DAT");
+  remove("FILE/FILE005/FHEADER.DAT");
+  remove("BBS/FCHAIN.BIN");
+  for (const auto& item : fs::recursive_directory_iterator(summary_.drive_root))
+    fs::permissions(item.path(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  const auto before = fs_snapshot::of(summary_.drive_root);
+  CheckResult result = check_home("A:\\BBS");
+  EXPECT_EQ(maint::engine::check_exit_code(result), 1);  // the chain file
+  EXPECT_EQ(fs_snapshot::differences(before, fs_snapshot::of(summary_.drive_root)),
+            std::vector<std::string>{});
+  for (const auto& item : fs::recursive_directory_iterator(summary_.drive_root))
+    fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(CheckTest, AHomeWithoutItsRecordFilesCannotBeChecked) {
+  remove("BBS/FBOARD.BIN");
+  CheckResult result = check_home("A:\\BBS");
+  EXPECT_EQ(result.problems, std::vector<maint::engine::CheckProblem>{{"A:\\BBS\\FBOARD.BIN"}});
+  EXPECT_EQ(maint::engine::check_exit_code(result), 3);
+  EXPECT_EQ(maint::engine::render_check_json(result),
+            "{\"home\":\"A:\\\\BBS\",\"result\":\"unchecked\",\"exit_code\":3,"
+            "\"checked\":{\"message_boards\":0,\"file_boards\":0,\"users\":0},"
+            "\"findings\":[],\"problems\":[{\"kind\":\"cannot_open\","
+            "\"file\":\"A:\\\\BBS\\\\FBOARD.BIN\"}]}");
+  EXPECT_EQ(maint::engine::problem_line(result.problems[0]),
+            "A:\\BBS\\FBOARD.BIN がオープンできません");
+}
+
+TEST_F(CheckTest, NamedBoardsAreCheckedAlone) {
+  put(kMain, 5 * kHeader + 185, 2, 500);
+  put(kWrapped, 12 * kHeader + 1, 2, 5);
+  write("FILE/FILE005/FHEADER.DAT", "x");  // no whole entry
+  put_user(2, users::read_pointers + 2 * 3, 2, 31);
+  put_user(2, users::read_pointers + 2 * 4, 2, 31);
+  put_user(5, users::user_number, 4, 7);
+  const maint::engine::BoardRef named[] = {{maint::BoardKind::message, 3},
+                                           {maint::BoardKind::file, 5}};
+  CheckResult result = check_home("A:\\BBS", named);
+  EXPECT_EQ(briefs(result), (Lines{"thread_root message_board 3 5 thread_root 500 1-30",
+                                   "header_size file_board 5 -1 - 1 -",
+                                   "read_pointer user_file 3 2 read_pointers 31 0-30"}));
+  EXPECT_EQ(result.message_boards_checked, 1);
+  EXPECT_EQ(result.file_boards_checked, 1);
+}
+
+TEST(CheckReport, FindingsReadAsLinesAndAsJson) {
+  using maint::engine::Area;
+  using maint::engine::FindingKind;
+  Finding number{FindingKind::number_sequence,
+                 Area::message_board,
+                 6,
+                 "MESS006",
+                 12,
+                 "MHEADER.DAT",
+                 "message_number",
+                 "5",
+                 "9997"};
+  Finding body{FindingKind::body_missing,
+               Area::file_board,
+               3,
+               "FILE003",
+               3,
+               "FILE0003.BIN",
+               "",
+               "FONT40.LZH",
+               ""};
+  Finding pointer{FindingKind::read_pointer,
+                  Area::user_file,
+                  3,
+                  "MESS003",
+                  2,
+                  "ID.DAT",
+                  "read_pointers",
+                  "31",
+                  "0-30"};
+  Finding label{FindingKind::label_duplicate,
+                Area::message_tree,
+                4,
+                "a\"b\\ボード",
+                4,
+                "",
+                "label",
+                "a\"b\\ボード",
+                ""};
+  EXPECT_EQ(maint::engine::finding_line(number),
+            "メッセージボード 6 MESS006 MHEADER.DAT 12 番目 message_number: "
+            "メッセージ番号が続いていません (値 5、正しくは 9997)");
+  EXPECT_EQ(maint::engine::finding_line(body),
+            "ファイルボード 3 FILE003 FILE0003.BIN エントリ 3: FONT40.LZH   : 実体がありません");
+  EXPECT_EQ(maint::engine::finding_line(pointer),
+            "ＩＤファイル ユーザー 2 メッセージボード 3 MESS003 ID.DAT read_pointers: "
+            "既読ポインタが範囲の外です (値 31、正しくは 0-30)");
+
+  CheckResult result;
+  result.home = "A:\\BBS";
+  result.findings = {number, label};
+  result.message_boards_checked = 5;
+  EXPECT_EQ(maint::engine::check_exit_code(result), 1);
+  // JSON texts are UTF-8.
+  const std::string utf8_label = "a\\\"b\\\\" + platform::sjis_to_utf8("ボード");
+  EXPECT_EQ(maint::engine::render_check_json(result),
+            "{\"home\":\"A:\\\\BBS\",\"result\":\"findings\",\"exit_code\":1,"
+            "\"checked\":{\"message_boards\":5,\"file_boards\":0,\"users\":0},\"findings\":["
+            "{\"kind\":\"number_sequence\",\"area\":\"message_board\",\"board\":6,"
+            "\"label\":\"MESS006\",\"record\":12,\"file\":\"MHEADER.DAT\","
+            "\"field\":\"message_number\",\"found\":\"5\",\"expected\":\"9997\"},"
+            "{\"kind\":\"label_duplicate\",\"area\":\"message_tree\",\"board\":4,"
+            "\"label\":\"" +
+                utf8_label +
+                "\",\"record\":4,\"file\":\"\",\"field\":\"label\","
+                "\"found\":\"" +
+                utf8_label + "\",\"expected\":\"\"}],\"problems\":[]}");
+  result.findings.clear();
+  EXPECT_EQ(maint::engine::check_exit_code(result), 0);
 }
 
 }  // namespace
