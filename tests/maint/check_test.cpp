@@ -276,6 +276,8 @@ const Damage kDamages[] = {
     {"number out of turn past the wrap",
      [](CheckTest& h) { h.put(kWrapped, 12 * kHeader + 1, 2, 5); },
      are({"number_sequence message_board 6 12 message_number 5 9997"})},
+    {"first number that is no message number", [](CheckTest& h) { h.put(kMain, 1, 2, -5); },
+     are({"number_sequence message_board 3 0 message_number -5 1-9999"})},
     {"text file missing", [](CheckTest& h) { h.remove("MESS/MESS003/MTEXT.DAT"); },
      are({"text_file_missing message_board 3 -1 - - -"})},
     {"text offset before the one of the message before",
