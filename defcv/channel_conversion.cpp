@@ -151,11 +151,7 @@ int text_to_binary(Converter& converter, ChannelRecords& channels) {
   }
   // With errors the summary comes first; the completion line follows either way.
   bool clean = converter.finish_text_to_binary();
-  if (clean) {
-    for (int n = 0; n <= store::kChannelCount; ++n)
-      if (channels[n].write(channels.file()) != 0)
-        converter.fatal_unwritable(store::kChannelFileName);
-  }
+  if (clean && channels.save_all() != 0) converter.fatal_unwritable(store::kChannelFileName);
   converter.print("Complete convert\n");
   return clean ? kExitNormal : kExitFatal;
 }

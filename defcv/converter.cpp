@@ -71,7 +71,7 @@ void Converter::fatal_unwritable(std::string_view file_name) const {
 void Converter::check_date(std::string_view output_path, std::string_view output_name,
                            std::string_view input_path, std::string_view input_name) const {
   if (options_.no_date_check) return;
-  if (!platform::File::open(output_path, "rb")) return;
+  if (!platform::File::open(output_path, platform::Intent::read)) return;
   auto output_time = platform::modification_time(output_path);
   auto input_time = platform::modification_time(input_path);
   if (!output_time || !input_time || *output_time <= *input_time) return;

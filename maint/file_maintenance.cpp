@@ -281,16 +281,18 @@ void maintain_file_board(MaintenanceContext& context, int board_number) {
   const std::string backup = store::file_board_path(board, "FHEADER.BAK");
   // When the rename failed, whatever .BAK is there is not this header file:
   // building from it would replace the entries with older ones.
-  auto old_entries = move_to_backup(path, backup) ? platform::File::open(backup, "rb") : nullptr;
+  auto old_entries =
+      move_to_backup(path, backup) ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!old_entries) {
     toolkit::show_error(tk, store::format(texts::kCannotOpen, backup.c_str()));
     return;
   }
   // The new header file is the board's shared stream, so that the entry
   // handles that read this board see what the run has written.
-  platform::File* new_entries = board.header_stream.use_count() == 0
-                                    ? board.header_stream.open(path, "w+b", nullptr)
-                                    : nullptr;
+  platform::File* new_entries =
+      board.header_stream.use_count() == 0
+          ? board.header_stream.open(path, platform::Intent::create_when_missing)
+          : nullptr;
   if (!new_entries) {
     toolkit::show_error(tk, store::format(texts::kCannotOpen, path.c_str()));
     return;

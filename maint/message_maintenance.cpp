@@ -77,7 +77,7 @@ std::int16_t number_at(platform::File& headers, long offset) {
 // could then empty the file instead.
 void rescan(store::MessageBoardRecord& board) {
   static_cast<store::MessageRange&>(board) = store::MessageRange{};
-  auto headers = platform::File::open(store::message_header_path(board), "rb");
+  auto headers = platform::File::open(store::message_header_path(board), platform::Intent::read);
   if (!headers) return;
   constexpr long kSize = static_cast<long>(store::kMessageHeaderSize);
   board.first_number = number_at(*headers, 0);
@@ -108,7 +108,7 @@ void maintain_message_board(MaintenanceContext& context, int board_number) {
     return;
   }
   const std::string header_path = store::message_header_path(board);
-  auto headers = platform::File::open(header_path, "rb");
+  auto headers = platform::File::open(header_path, platform::Intent::read);
   if (!headers) {
     toolkit::show_error(tk, store::format(kHeaderUnopenable, header_path.c_str()));
   } else if (board.first_number == 0) {  // as the scan of the list found it

@@ -35,7 +35,7 @@ void show_cannot_open(toolkit::Toolkit& toolkit, const std::string& path) {
 class HeaderRecords {
  public:
   static std::unique_ptr<HeaderRecords> open(const std::string& path) {
-    auto file = platform::File::open(path, "r+b");
+    auto file = platform::File::open(path, platform::Intent::update);
     return file ? std::unique_ptr<HeaderRecords>(new HeaderRecords(std::move(file))) : nullptr;
   }
 
@@ -81,12 +81,13 @@ bool move_file(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board
   const std::string backup = store::message_board_path(board, backup_name);
   // When the rename failed, whatever .BAK is there is not this file: copying
   // it back would replace the file with older contents.
-  auto source = move_to_backup(path, backup) ? platform::File::open(backup, "rb") : nullptr;
+  auto source =
+      move_to_backup(path, backup) ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!source) {
     show_cannot_open(toolkit, backup);
     return false;
   }
-  auto target = platform::File::open(path, "w+b");
+  auto target = platform::File::open(path, platform::Intent::create_when_missing);
   if (!target) {
     show_cannot_open(toolkit, path);
     return false;

@@ -56,11 +56,9 @@ UserRecord::~UserRecord() {
 void UserRecord::open() {
   if (holds_stream_ || !store_.configured_) return;
   if (store_.use_count_ == 0) {
-    store_.stream_ = platform::File::open(store_.path_, "r+b");
-    // Only a missing file is created: an ID.DAT that merely failed to open
-    // would be emptied by "w+b".
-    if (!store_.stream_ && !platform::modification_time(store_.path_))
-      store_.stream_ = platform::File::open(store_.path_, "w+b", platform::Access::owner_only);
+    // Only a missing file is created, owner-only: it holds the users' records.
+    store_.stream_ = platform::File::open(store_.path_, platform::Intent::create_when_missing,
+                                          platform::Access::owner_only);
   }
   if (!store_.stream_) return;
   ++store_.use_count_;
@@ -70,7 +68,11 @@ void UserRecord::open() {
 void UserRecord::release() {
   if (!holds_stream_) return;
   holds_stream_ = false;
-  if (store_.use_count_ > 0 && --store_.use_count_ == 0) store_.stream_.reset();
+  if (store_.use_count_ > 0 && --store_.use_count_ == 0) {
+    // The records written reach the disk before the file is let go.
+    if (store_.stream_->written()) store_.stream_->commit();
+    store_.stream_.reset();
+  }
 }
 
 bool UserRecord::flush() {

@@ -1,5 +1,6 @@
-// Rename, remove and modification time of files named by DOS paths. None of
-// them applies to the NUL device.
+// Rename, remove and modification time of files named by DOS paths, each
+// worked on in its directory as opened beneath the drive's root. None of them
+// applies to the NUL device.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
@@ -16,63 +18,80 @@ namespace platform {
 
 namespace {
 
-// The host path of a file on a ready drive, or nothing.
-std::optional<std::string> file_path(std::string_view dos_path) {
-  HostPath host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok || host.is_null_device) return std::nullopt;
-  return std::move(host.path);
+// The directory of a file on a ready drive, or nothing (the problem reported).
+std::optional<confined::Parent> parent_of(std::string_view dos_path) {
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) {
+    detail::report(FileProblem::missing, dos_path);
+    return std::nullopt;
+  }
+  std::optional<confined::Parent> parent = confined::Parent::open(host);
+  if (!parent) detail::report(detail::problem_of(errno), dos_path, errno);
+  return parent;
 }
 
 }  // namespace
 
 bool rename_file(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = file_path(from);
-  const std::optional<std::string> target = file_path(to);
+  const std::optional<confined::Parent> source = parent_of(from);
+  const std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
   if (!source || !target || fault_injection::should_fail(fault_injection::Operation::rename))
     return false;
   directory_listing::Update update;
-  update.remove(*source);
-  update.add(*target);
-  if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) {
+  update.remove(source->host_path(source->name()));
+  update.add(target->host_path(target->name()));
+  if (renameat2(source->fd(), source->name().c_str(), target->fd(), target->name().c_str(),
+                RENAME_NOREPLACE) == 0) {
     update.done();
     return true;
   }
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (errno != EINVAL && errno != ENOSYS) {
+    detail::report(detail::problem_of(errno), from, errno);
+    return false;
+  }
 
   // A file system without RENAME_NOREPLACE: a new link fails just as well when
   // the target exists.
-  if (link(source->c_str(), target->c_str()) != 0) return false;
-  if (unlink(source->c_str()) == 0) {
+  if (linkat(source->fd(), source->name().c_str(), target->fd(), target->name().c_str(), 0) != 0) {
+    detail::report(detail::problem_of(errno), from, errno);
+    return false;
+  }
+  if (unlinkat(source->fd(), source->name().c_str(), 0) == 0) {
     update.done();
     return true;
   }
-  unlink(target->c_str());
+  detail::report(FileProblem::failed, from, errno);
+  unlinkat(target->fd(), target->name().c_str(), 0);
   return false;
 }
 
 bool remove_file(std::string_view dos_path) {
-  const std::optional<std::string> path = file_path(dos_path);
-  if (!path || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
+  const std::optional<confined::Parent> parent = parent_of(dos_path);
+  if (!parent || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
   directory_listing::Update update;
-  update.remove(*path);
-  if (unlink(path->c_str()) != 0) return false;
+  update.remove(parent->host_path(parent->name()));
+  if (unlinkat(parent->fd(), parent->name().c_str(), 0) != 0) {
+    detail::report(detail::problem_of(errno), dos_path, errno);
+    return false;
+  }
   update.done();
   return true;
 }
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {
-  const std::optional<std::string> path = file_path(dos_path);
+  const HostPath host = resolve_dos_path(dos_path);
   struct stat status;
-  if (!path || stat(path->c_str(), &status) != 0) return std::nullopt;
+  if (host.status != PathStatus::ok || host.is_null_device || stat(host.path.c_str(), &status) != 0)
+    return std::nullopt;
   return static_cast<std::int64_t>(status.st_mtime);
 }
 
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds) {
-  const std::optional<std::string> path = file_path(dos_path);
-  if (!path) return false;
+  const std::optional<confined::Parent> parent = parent_of(dos_path);
+  if (!parent) return false;
   const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
                                     {static_cast<time_t>(seconds), 0}};
-  return utimensat(AT_FDCWD, path->c_str(), times, 0) == 0;
+  return utimensat(parent->fd(), parent->name().c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace platform

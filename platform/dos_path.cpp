@@ -81,19 +81,25 @@ bool exists(const std::string& path) {
 // Follows the components from `base`, each by its exact name or else its name
 // in another case; from the first one that exists in neither form on, the
 // components are taken as written (a file or directory about to be created).
-std::string look_up(std::string path, const std::vector<std::string>& components) {
+// The path below `base` comes out in `below`.
+std::string look_up(std::string path, const std::vector<std::string>& components,
+                    std::string& below) {
   bool on_disk = true;
   for (const std::string& component : components) {
     std::string next = join(path, component);
+    std::string name = component;
     if (on_disk && !exists(next)) {
-      const std::optional<std::string> other_case =
+      std::optional<std::string> other_case =
           directory_listing::find_ignoring_case(path, component);
-      if (other_case)
+      if (other_case) {
         next = join(path, *other_case);
-      else
+        name = std::move(*other_case);
+      } else {
         on_disk = false;
+      }
     }
     path = std::move(next);
+    below = join(below, name);
   }
   return path.empty() ? "." : path;
 }
@@ -122,7 +128,8 @@ HostPath resolve_dos_path(std::string_view dos_path) {
     result.is_null_device = true;
     return result;
   }
-  result.path = look_up(std::move(base), components);
+  result.base = base;
+  result.path = look_up(std::move(base), components, result.below);
   return result;
 }
 

@@ -33,6 +33,12 @@ struct HostPath {
   PathStatus status = PathStatus::ok;
   std::string path;             // host path; empty unless status is ok
   bool is_null_device = false;  // the path names "X:\NUL"
+  // The directory that the path may not leave (the drive root, "/" for a host
+  // absolute path, "" for the current directory) and the path below it ("" for
+  // the base itself). Opening resolves `below` from `base` so that no link
+  // leads outside.
+  std::string base;
+  std::string below;
 };
 
 // Translates a DOS path. A drive without medium also sets drive_not_ready.

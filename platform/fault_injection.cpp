@@ -1,5 +1,7 @@
 #include "platform/fault_injection.h"
 
+#include <unistd.h>
+
 namespace platform::fault_injection {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 struct State {
   Operation operation = Operation::open;
   int fail_at = 0;
+  Action action = Action::fail;
   bool fired = false;
   std::array<int, kOperations> calls{};
 };
@@ -26,14 +29,15 @@ bool armed = false;
 bool fail_now(Operation operation) {
   const int count = ++state.calls[index(operation)];
   if (operation != state.operation || count != state.fail_at) return false;
+  if (state.action == Action::end_process) _exit(kStoppedExitCode);
   state.fired = true;
   return true;
 }
 
 }  // namespace detail
 
-Countdown::Countdown(Operation operation, int n) {
-  state = State{operation, n, false, {}};
+Countdown::Countdown(Operation operation, int n, Action action) {
+  state = State{operation, n, action, false, {}};
   detail::armed = true;
 }
 

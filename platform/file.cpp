@@ -1,5 +1,6 @@
-// Files opened by DOS path. open(2) does the opening so that a file created for
-// a secret gets mode 0600 from the start (never a moment readable by others);
+// Files opened by DOS path. open(2) does the opening, beneath the drive's root
+// and never through a link at the file itself, so that a file created for a
+// secret gets mode 0600 from the start (never a moment readable by others);
 // the stream on top is plain stdio and every method is a thin wrapper over it.
 #include "platform/file.h"
 
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 
+#include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
@@ -17,57 +19,101 @@ namespace platform {
 
 namespace {
 
+ProblemReport last_problem;
+
 struct OpenMode {
   int flags;
   const char* stdio_mode;
 };
 
-// A C stdio mode: "r", "w" or "a", then '+', 'b' and 't' in any order.
-std::optional<OpenMode> parse_mode(std::string_view mode) {
-  if (mode.empty()) return std::nullopt;
-  bool update = false;
-  for (char c : mode.substr(1)) {
-    if (c == '+')
-      update = true;
-    else if (c != 'b' && c != 't')
-      return std::nullopt;
+OpenMode mode_of(Intent intent) {
+  switch (intent) {
+    case Intent::read:
+      return {O_RDONLY, "r"};
+    case Intent::update:
+      return {O_RDWR, "r+"};
+    case Intent::create_when_missing:
+      return {O_RDWR | O_CREAT, "r+"};
+    case Intent::append:
+      return {O_RDWR | O_CREAT | O_APPEND, "a+"};
   }
-  const int write_flags = update ? O_RDWR : O_WRONLY;
-  switch (mode[0]) {
-    case 'r':
-      return OpenMode{update ? O_RDWR : O_RDONLY, update ? "r+" : "r"};
-    case 'w':
-      return OpenMode{write_flags | O_CREAT | O_TRUNC, update ? "w+" : "w"};
-    case 'a':
-      return OpenMode{write_flags | O_CREAT | O_APPEND, update ? "a+" : "a"};
-    default:
-      return std::nullopt;
-  }
+  return {O_RDONLY, "r"};
 }
 
 }  // namespace
 
-std::unique_ptr<File> File::open(std::string_view dos_path, std::string_view mode, Access access) {
-  const std::optional<OpenMode> open_mode = parse_mode(mode);
-  if (!open_mode || fault_injection::should_fail(fault_injection::Operation::open)) return nullptr;
+namespace detail {
+
+void report(FileProblem problem, std::string_view dos_path, int error) {
+  last_problem = ProblemReport{problem, std::string(dos_path), error, 0, {}};
+}
+
+void report_holder(std::string_view dos_path, int pid, std::string program) {
+  last_problem =
+      ProblemReport{FileProblem::held_open, std::string(dos_path), 0, pid, std::move(program)};
+}
+
+FileProblem problem_of(int error) {
+  switch (error) {
+    case ELOOP:
+      return FileProblem::link;
+    case EXDEV:
+      return FileProblem::outside_drive;
+    case ENOENT:
+    case ENOTDIR:
+      return FileProblem::missing;
+    case EISDIR:
+      return FileProblem::not_regular;
+    default:
+      return FileProblem::failed;
+  }
+}
+
+}  // namespace detail
+
+const ProblemReport& last_save_problem() {
+  return last_problem;
+}
+
+bool is_refusal(FileProblem problem) {
+  return problem == FileProblem::link || problem == FileProblem::not_regular ||
+         problem == FileProblem::outside_drive || problem == FileProblem::held_open;
+}
+
+std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Access access) {
+  const OpenMode open_mode = mode_of(intent);
+  if (fault_injection::should_fail(fault_injection::Operation::open)) {
+    detail::report(FileProblem::failed, dos_path, EIO);
+    return nullptr;
+  }
   const HostPath host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok) return nullptr;
+  if (host.status != PathStatus::ok) {
+    detail::report(FileProblem::missing, dos_path);
+    return nullptr;
+  }
 
   // The permissions apply only when the file is created (and pass the umask).
   const mode_t permissions = access == Access::owner_only ? 0600 : 0666;
   // A file that the open may create joins its directory's remembered listing.
   directory_listing::Update update;
-  if ((open_mode->flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
-  const int descriptor = ::open(host.path.c_str(), open_mode->flags | O_CLOEXEC, permissions);
-  if (descriptor < 0) return nullptr;
+  if ((open_mode.flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
+  // Non-blocking, so that a FIFO planted at the target cannot hang the open.
+  const int descriptor = confined::open_file(host, open_mode.flags | O_NONBLOCK, permissions);
+  if (descriptor < 0) {
+    detail::report(detail::problem_of(errno), dos_path, errno);
+    return nullptr;
+  }
   update.done();
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(descriptor, &status) != 0 || (!S_ISREG(status.st_mode) && !host.is_null_device)) {
+    detail::report(FileProblem::not_regular, dos_path);
     ::close(descriptor);
     return nullptr;
   }
-  std::FILE* stream = fdopen(descriptor, open_mode->stdio_mode);
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* stream = fdopen(descriptor, open_mode.stdio_mode);
   if (stream == nullptr) {
+    detail::report(FileProblem::failed, dos_path, errno);
     ::close(descriptor);
     return nullptr;
   }
@@ -84,6 +130,7 @@ std::size_t File::read(void* buffer, std::size_t size) {
 
 std::size_t File::write(const void* data, std::size_t size) {
   if (fault_injection::should_fail(fault_injection::Operation::write)) return 0;
+  written_ = true;
   return stream_ != nullptr ? std::fwrite(data, 1, size, stream_) : 0;
 }
 
@@ -120,7 +167,7 @@ bool File::flush() {
 }
 
 bool File::commit() {
-  if (!flush()) return false;
+  if (!flush() || fault_injection::should_fail(fault_injection::Operation::commit)) return false;
   // EINVAL: a device such as NUL that has nothing to write through.
   return fsync(fileno(stream_)) == 0 || errno == EINVAL;
 }

@@ -1,9 +1,15 @@
 // Files named by DOS paths. Every file access of the programs goes through here:
-// open in a C stdio mode ("rb", "r+b", "w+b", "wb", "a+", ...), read, write,
-// seek, commit to disk, and the directory operations rename and remove.
+// open with an intent, read, write, seek, commit to disk, and the directory
+// operations rename and remove. No intent truncates a file: a whole file is
+// replaced through platform/safe_save.h.
 //
-//   auto file = platform::File::open("A:\\BBS\\KZ.BIN", "rb");
+//   auto file = platform::File::open("A:\\BBS\\KZ.BIN", platform::Intent::read);
 //   if (file && file->read(buffer, 2048) == 2048) ...
+//
+// Every open refuses a target that is not a regular file (a symbolic link at the
+// last component included, whatever it points to) and resolves the path beneath
+// its drive's root, so that no link leads outside the drive (see
+// platform/confined_path.h). The NUL device is the one exception.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -19,11 +26,42 @@ namespace platform {
 // records are created owner-only; existing files keep their permissions.
 enum class Access { normal, owner_only };
 
+enum class Intent {
+  read,                 // reading only
+  update,               // reading and writing in place; never creates
+  create_when_missing,  // as update, and an empty file is created when there is none
+  append,               // reading anywhere, every write at the end; created when missing
+};
+
+// Why the last open, save, rename or remove of the file layer did not happen,
+// for the programs' messages.
+enum class FileProblem {
+  none,
+  missing,        // no such file or directory, or no such drive or medium
+  link,           // the target is a symbolic link
+  not_regular,    // the target is a directory, a device or another non-file
+  outside_drive,  // a link on the way leads outside the drive's root
+  held_open,      // another process has the target open (pid, program)
+  failed,         // the system refused or the disk failed (errno)
+};
+
+struct ProblemReport {
+  FileProblem problem = FileProblem::none;
+  std::string path;  // the DOS path as the caller named it
+  int error = 0;     // errno, for failed
+  int pid = 0;       // for held_open
+  std::string program;
+};
+
+const ProblemReport& last_save_problem();
+// A refusal is a problem that no retry mends: link, not_regular,
+// outside_drive, held_open.
+bool is_refusal(FileProblem problem);
+
 class File {
  public:
-  // Opens with a C stdio mode ('b' and 't' are accepted and ignored: all files
-  // are byte streams here). Returns null when the file cannot be opened.
-  static std::unique_ptr<File> open(std::string_view dos_path, std::string_view mode,
+  // Returns null when the file cannot be opened (last_save_problem says why).
+  static std::unique_ptr<File> open(std::string_view dos_path, Intent intent,
                                     Access access = Access::normal);
   ~File();
   File(const File&) = delete;
@@ -38,12 +76,15 @@ class File {
   bool eof() const;
   bool error() const;
   bool flush();
-  bool commit();  // flush and write through to the disk
-  bool close();   // false when buffered data could not be written
+  bool commit();                             // flush and write through to the disk
+  bool close();                              // false when buffered data could not be written
+  bool written() const { return written_; }  // write was called since the open
 
  private:
+  friend class SafeSave;
   explicit File(std::FILE* stream) : stream_(stream) {}
   std::FILE* stream_;
+  bool written_ = false;
 };
 
 // Renames like DOS: fails when the target exists, never replaces a file.
@@ -53,5 +94,12 @@ bool remove_file(std::string_view dos_path);
 std::optional<std::int64_t> modification_time(std::string_view dos_path);
 // Gives a file the date and time of another, as a DOS copy does.
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds);
+
+namespace detail {
+void report(FileProblem problem, std::string_view dos_path, int error = 0);
+void report_holder(std::string_view dos_path, int pid, std::string program);
+// The problem that errno `error` of an open or rename means.
+FileProblem problem_of(int error);
+}  // namespace detail
 
 }  // namespace platform

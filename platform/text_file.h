@@ -1,6 +1,7 @@
 // Text files as DOS wrote them: lines end in CR LF on disk. Reading accepts CR LF
 // and LF and hands out lines ending in "\n"; a Ctrl-Z byte ends the file, as in
-// DOS text mode. Writing turns every "\n" into CR LF.
+// DOS text mode. Writing turns every "\n" into CR LF; a written file replaces
+// the old one whole when it is closed (platform/safe_save.h), never before.
 #pragma once
 
 #include <memory>
@@ -33,16 +34,22 @@ class TextReader {
   bool eof_ = false;       // get returned EOF since the last unget
 };
 
+class SafeSave;
+
 class TextWriter {
  public:
+  // Null when the file may not be replaced (last_save_problem says why).
   static std::unique_ptr<TextWriter> create(std::string_view dos_path,
                                             Access access = Access::normal);
+  ~TextWriter();  // without close, the old file stays as it was
   bool write(std::string_view text);
-  bool close();  // false when anything written could not be stored
+  // Replaces the file with what was written; false when anything could not
+  // be stored (the old file then stays as it was).
+  bool close();
 
  private:
-  explicit TextWriter(std::unique_ptr<File> file) : file_(std::move(file)) {}
-  std::unique_ptr<File> file_;
+  explicit TextWriter(std::unique_ptr<SafeSave> save);
+  std::unique_ptr<SafeSave> save_;
   bool failed_ = false;
 };
 

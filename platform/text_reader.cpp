@@ -11,7 +11,7 @@ constexpr int ctrl_z = 0x1A;
 }  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(std::string_view dos_path) {
-  std::unique_ptr<File> file = File::open(dos_path, "rb");
+  std::unique_ptr<File> file = File::open(dos_path, Intent::read);
   if (!file) return nullptr;
   return std::unique_ptr<TextReader>(new TextReader(std::move(file)));
 }

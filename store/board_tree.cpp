@@ -4,7 +4,9 @@
 #include "store/board_tree.h"
 
 #include <array>
+#include <vector>
 
+#include "platform/safe_save.h"
 #include "platform/standard_output.h"
 #include "store/format.h"
 
@@ -66,19 +68,19 @@ void BoardTree::set_defaults(int n) {
   set_kind_defaults(n);
 }
 
-bool BoardTree::open_record_file() {
-  if (record_file_) return true;
-  if (read_only_) {
-    record_file_ = platform::File::open(record_file_name_, "rb");
-    return record_file_ != nullptr;
-  }
-  record_file_ = platform::File::open(record_file_name_, "r+b");
-  if (!record_file_) record_file_ = platform::File::open(record_file_name_, "w+b");
+bool BoardTree::open_record_file(bool for_writing) {
+  if (for_writing && read_only_) return false;
+  if (record_file_ && (record_file_writable_ || !for_writing)) return true;
+  close_record_file();
+  record_file_ =
+      platform::File::open(record_file_name_, for_writing ? platform::Intent::create_when_missing
+                                                          : platform::Intent::read);
+  record_file_writable_ = for_writing;
   return record_file_ != nullptr;
 }
 
 int BoardTree::read_record(int n) {
-  if (!is_board_number(n) || !open_record_file()) return -1;
+  if (!is_board_number(n) || !open_record_file(false)) return -1;
   std::array<std::uint8_t, kBoardRecordSize> bytes{};
   if (!record_file_->seek(static_cast<long>(n * kBoardRecordSize)) ||
       record_file_->read(bytes.data(), bytes.size()) != bytes.size())
@@ -89,7 +91,7 @@ int BoardTree::read_record(int n) {
 }
 
 int BoardTree::write_record(int n) {
-  if (!is_board_number(n) || !open_record_file()) return -1;
+  if (!is_board_number(n) || !open_record_file(true)) return -1;
   std::array<std::uint8_t, kBoardRecordSize> bytes{};
   encode(n, bytes);
   // Flushed at once, so that a full disk fails this record and not, unseen, the close.
@@ -101,7 +103,8 @@ int BoardTree::write_record(int n) {
 
 int BoardTree::close_record_file() {
   if (!record_file_) return 0;
-  bool closed = record_file_->close();
+  bool committed = !record_file_->written() || record_file_->commit();
+  bool closed = record_file_->close() && committed;
   record_file_.reset();
   return closed ? 0 : -1;
 }
@@ -149,17 +152,38 @@ BoardTreeResult BoardTree::load(const BoardProgress& progress) {
 
 BoardTreeResult BoardTree::save(const BoardProgress& progress) {
   force_top_values();
+  close_record_file();
+  // Whatever an old record file holds after the 256 records stays, as it would
+  // under record-by-record writes.
+  std::vector<std::uint8_t> rest;
+  if (auto old = platform::File::open(record_file_name_, platform::Intent::read)) {
+    const long size = old->size();
+    const long records_size = static_cast<long>(kBoardCount * kBoardRecordSize);
+    if (size > records_size && old->seek(records_size)) {
+      rest.resize(static_cast<std::size_t>(size - records_size));
+      if (old->read(rest.data(), rest.size()) != rest.size()) rest.clear();
+    }
+  }
+  // The new file is written whole beside the old one and replaces it only when
+  // complete; a record that cannot be written leaves the old file as it was.
   int failed_at = kBoardCount;
+  std::unique_ptr<platform::SafeSave> file = platform::SafeSave::begin(record_file_name_);
   for (int n = 0; n < kBoardCount; ++n) {
     if (progress) progress(n);
-    if (write_record(n) != 0) {
+    std::array<std::uint8_t, kBoardRecordSize> bytes{};
+    encode(n, bytes);
+    // Flushed at once, so that a full disk fails this record and not, unseen, the commit.
+    if (!file || file->file().write(bytes.data(), bytes.size()) != bytes.size() ||
+        !file->file().flush()) {
       failed_at = n;
       break;
     }
   }
-  // Every record was flushed when written; a close that still fails counts
-  // against the last record.
-  if (close_record_file() != 0 && failed_at == kBoardCount) failed_at = kBoardCount - 1;
+  // A commit that still fails counts against the last record.
+  if (failed_at == kBoardCount &&
+      ((!rest.empty() && file->file().write(rest.data(), rest.size()) != rest.size()) ||
+       !file->commit()))
+    failed_at = kBoardCount - 1;
   if (failed_at == kBoardCount) return {};
   return {false, format(kind_.records_unwritable, failed_at)};
 }

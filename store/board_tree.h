@@ -92,14 +92,15 @@ class BoardTree {
   // children list becomes empty.
   void set_defaults(int n);
   // Record n of the record file into place n: all 128 bytes or failure (the
-  // record is then unchanged). The record file is opened for update when it is
-  // not open, and created empty when it is missing. Afterwards the kind's
+  // record is then unchanged). The record file is opened for reading when it
+  // is not open; a missing one is not created. Afterwards the kind's
   // read-time corrections apply, and the header scan runs unless no_scan is set.
   int read_record(int n);
-  // Place n into record n of the record file (opened as above); success needs
-  // all 128 bytes to reach the file.
+  // Place n into record n of the record file, in place (opened for update,
+  // created when missing); success needs all 128 bytes to reach the file.
   int write_record(int n);
-  // After a pass of reads or writes; -1 when buffered data could not be stored.
+  // After a pass of reads or writes (committing what was written); -1 when
+  // the data could not be stored.
   int close_record_file();
 
   // Children lists. Append and insert are refused when t or c is not 0-255, t
@@ -130,9 +131,10 @@ class BoardTree {
   // message), a later one fails with a message. After a success the chain file
   // is read; its errors do not make the load fail.
   BoardTreeResult load(const BoardProgress& progress = {});
-  // The whole-tree save: force the top tree's values, write records 0-255,
-  // stopping at the first failure, close the record file. The chain file is
-  // written separately.
+  // The whole-tree save: force the top tree's values, write records 0-255
+  // into a new record file, stopping at the first failure, and let it replace
+  // the old one only when all were written (platform/safe_save.h). The chain
+  // file is written separately, the same way.
   BoardTreeResult save(const BoardProgress& progress = {});
   // The values place 0 always has when saved.
   void force_top_values();
@@ -151,7 +153,7 @@ class BoardTree {
   virtual void force_kind_top_values() = 0;
 
  private:
-  bool open_record_file();
+  bool open_record_file(bool for_writing);
   void print(std::string_view text) const;
 
   const BoardKindTexts& kind_;
@@ -161,6 +163,7 @@ class BoardTree {
   bool read_only_ = false;
   BoardPrint print_;
   std::unique_ptr<platform::File> record_file_;
+  bool record_file_writable_ = false;
 };
 
 // The 256 records of one kind, with what every kind has alike: typed access,

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/safe_save.h"
 #include "store/board_tree.h"
 #include "store/format.h"
 
@@ -41,7 +42,7 @@ int BoardTree::read_chain_file(int* groups) {
     print(mark);
     return finish(-2);
   };
-  auto file = platform::File::open(chain_file_name_, "rb");
+  auto file = platform::File::open(chain_file_name_, platform::Intent::read);
   if (!file) return finish(-1);
   for (;; ++whole) {
     int t = 0;
@@ -77,10 +78,7 @@ int BoardTree::write_chain_file() {
     for (int c : tree.children) put_word(words, c);
     put_word(words, 0);
   }
-  auto file = platform::File::open(chain_file_name_, "wb");
-  if (!file) return -1;
-  bool written = file->write(words.data(), words.size()) == words.size();
-  return file->close() && written ? 0 : -1;
+  return platform::save_whole_file(chain_file_name_, words) ? 0 : -1;
 }
 
 }  // namespace store

@@ -1,9 +1,12 @@
 #include "store/channel_record.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/machine.h"
+#include "platform/safe_save.h"
 
 namespace store {
 
@@ -21,12 +24,13 @@ long record_offset(std::uint16_t number) {
   return static_cast<long>(number - 1) * static_cast<long>(kChannelRecordSize);
 }
 
-// Opens the file for update, creating it only when it does not exist: a file
-// that exists but cannot be updated is never truncated in its place.
-std::unique_ptr<platform::File> open_for_update(const std::string& path) {
-  if (auto file = platform::File::open(path, "r+b")) return file;
-  if (platform::File::open(path, "rb")) return nullptr;
-  return platform::File::open(path, "w+b");
+// The record's disk image, with the markers set.
+RecordBytes image_of(ChannelRecord& record) {
+  record.marker1 = kChannelMarker1;
+  record.marker2 = kChannelMarker2;
+  RecordBytes bytes{};
+  encode_record(static_cast<const ChannelImage&>(record), bytes);
+  return bytes;
 }
 
 template <std::size_t... N>
@@ -71,7 +75,7 @@ int ChannelRecord::read(const ChannelFile& file) {
     return 0;
   }
   if (!is_stored_channel(channel_number_) || !file.named()) return -1;
-  auto stream = platform::File::open(file.path(), "rb");
+  auto stream = platform::File::open(file.path(), platform::Intent::read);
   if (!stream || !stream->seek(record_offset(channel_number_))) return -1;
   RecordBytes bytes{};
   if (stream->read(bytes.data(), bytes.size()) != bytes.size()) return -1;
@@ -82,13 +86,12 @@ int ChannelRecord::read(const ChannelFile& file) {
 int ChannelRecord::write(const ChannelFile& file) {
   if (channel_number_ == 0) return 0;
   if (!is_stored_channel(channel_number_) || !file.named()) return -1;
-  marker1 = kChannelMarker1;
-  marker2 = kChannelMarker2;
-  RecordBytes bytes{};
-  encode_record(static_cast<const ChannelImage&>(*this), bytes);
-  auto stream = open_for_update(file.path());
+  const RecordBytes bytes = image_of(*this);
+  // In place, creating the file only when it does not exist.
+  auto stream = platform::File::open(file.path(), platform::Intent::create_when_missing);
   if (!stream || !stream->seek(record_offset(channel_number_))) return -1;
   bool written = stream->write(bytes.data(), bytes.size()) == bytes.size();
+  written = stream->commit() && written;
   return stream->close() && written ? 0 : -1;
 }
 
@@ -107,9 +110,25 @@ int ChannelRecords::load_all() {
 }
 
 int ChannelRecords::save_all() {
-  for (int n = 1; n <= kChannelCount; ++n)
-    if (records_[n].write(file_) != 0) return -1;
-  return 0;
+  if (!file_.named()) return -1;
+  // The whole file is replaced; whatever an old file holds after the ten
+  // records stays, as it would under record-by-record writes.
+  std::vector<std::uint8_t> image;
+  if (auto old = platform::File::open(file_.path(), platform::Intent::read)) {
+    const long size = old->size();
+    if (size > 0) {
+      image.resize(static_cast<std::size_t>(size));
+      if (old->read(image.data(), image.size()) != image.size()) return -1;
+    }
+  }
+  const std::size_t records_size = kChannelCount * kChannelRecordSize;
+  if (image.size() < records_size) image.resize(records_size);
+  for (int n = 1; n <= kChannelCount; ++n) {
+    const RecordBytes bytes = image_of(records_[n]);
+    std::copy(bytes.begin(), bytes.end(),
+              image.begin() + record_offset(records_[n].channel_number()));
+  }
+  return platform::save_whole_file(file_.path(), image) ? 0 : -1;
 }
 
 }  // namespace store

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/safe_save.h"
 #include "store/board_directory.h"
 #include "store/format.h"
 
@@ -12,7 +13,6 @@ namespace store {
 namespace {
 
 constexpr std::size_t kAliasLineLength = 79;
-constexpr std::size_t kCopyBlock = 16382;
 constexpr long kEntrySize = static_cast<long>(kFileEntrySize);
 
 // The same name with the extension ".$$$".
@@ -24,23 +24,12 @@ std::string scratch_path(const std::string& path) {
   return path.substr(0, point) + ".$$$";
 }
 
-// Copies `from` to `to` in blocks and gives the copy the date and time of the
-// original. False when anything could not be read or written.
+// Keeps the bytes of `from`, with its date and time, as `to` (a leftover of
+// an earlier run is replaced). The list itself is then only ever replaced
+// whole, so the kept copy may share its bytes.
 bool copy_with_time(const std::string& from, const std::string& to) {
-  auto source = platform::File::open(from, "rb");
-  if (!source) return false;
-  auto target = platform::File::open(to, "wb");
-  if (!target) return false;
-  std::vector<std::uint8_t> block(kCopyBlock);
-  for (;;) {
-    std::size_t got = source->read(block.data(), block.size());
-    if (got > 0 && target->write(block.data(), got) != got) return false;
-    if (got < block.size()) break;
-  }
-  if (source->error() || !target->close()) return false;
-  auto time = platform::modification_time(from);
-  if (time) platform::set_modification_time(to, *time);
-  return true;
+  if (platform::modification_time(to)) platform::remove_file(to);
+  return platform::keep_copy(from, to);
 }
 
 }  // namespace
@@ -54,7 +43,7 @@ std::string numbered_file_name(int number, const char* extension) {
 }
 
 platform::File* open_header_file(FileBoardRecord& board) {
-  return board.header_stream.open(file_header_path(board), "r+b", "w+b");
+  return board.header_stream.open(file_header_path(board), platform::Intent::create_when_missing);
 }
 
 void close_header_file(FileBoardRecord& board) {
@@ -148,7 +137,7 @@ std::string EntryHandle::alias_line() const {
 
 int add_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   std::string path = target.alias_list_path();
-  auto list = path.empty() ? nullptr : platform::File::open(path, "a");
+  auto list = path.empty() ? nullptr : platform::File::open(path, platform::Intent::append);
   if (!list) return -1;
   std::string line = alias.alias_line() + "\r\n";
   bool written = list->write(line.data(), line.size()) == line.size();

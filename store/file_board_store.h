@@ -21,7 +21,7 @@ std::string file_header_path(const FileBoardRecord& board);
 // "FILE%04d.BIN", ".TXT" or ".ALS" (extension without the point) of entry n.
 std::string numbered_file_name(int number, const char* extension);
 
-// FHEADER.DAT for update ("r+b"), created empty ("w+b") when that fails.
+// FHEADER.DAT for update, created empty when it is missing.
 platform::File* open_header_file(FileBoardRecord& board);
 void close_header_file(FileBoardRecord& board);
 // file_count becomes the number of whole entries in the header file.

@@ -32,7 +32,8 @@ std::string message_text_path(const MessageBoardRecord& board) {
 }
 
 platform::File* open_header_file(MessageBoardRecord& board) {
-  return board.header_stream.open(message_header_path(board), "r+b", "w+b");
+  return board.header_stream.open(message_header_path(board),
+                                  platform::Intent::create_when_missing);
 }
 
 void close_header_file(MessageBoardRecord& board) {
@@ -40,7 +41,7 @@ void close_header_file(MessageBoardRecord& board) {
 }
 
 platform::File* open_text_file(MessageBoardRecord& board) {
-  return board.text_stream.open(message_text_path(board), "a+", nullptr);
+  return board.text_stream.open(message_text_path(board), platform::Intent::append);
 }
 
 void close_text_file(MessageBoardRecord& board) {

@@ -21,8 +21,8 @@ namespace store {
 std::string message_header_path(const MessageBoardRecord& board);
 std::string message_text_path(const MessageBoardRecord& board);
 
-// Opens MHEADER.DAT for update ("r+b"), creating it empty ("w+b") when that
-// fails; null when neither works. Nested opens share the stream.
+// Opens MHEADER.DAT for update, creating it empty when it is
+// missing; null when neither works. Nested opens share the stream.
 platform::File* open_header_file(MessageBoardRecord& board);
 void close_header_file(MessageBoardRecord& board);
 // Opens MTEXT.DAT for appending and reading ("a+").

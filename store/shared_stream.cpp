@@ -2,14 +2,9 @@
 
 namespace store {
 
-platform::File* SharedStream::open(std::string_view path, const char* mode,
-                                   const char* fallback_mode) {
+platform::File* SharedStream::open(std::string_view path, platform::Intent intent) {
   if (use_count_ == 0 || !file_) {
-    file_ = path.empty() ? nullptr : platform::File::open(path, mode);
-    // The fallback creates a missing file; an existing file that merely failed
-    // to open ("w+b" would empty it) is left alone.
-    if (!file_ && fallback_mode && !path.empty() && !platform::modification_time(path))
-      file_ = platform::File::open(path, fallback_mode);
+    file_ = path.empty() ? nullptr : platform::File::open(path, intent);
   }
   if (!file_) return nullptr;
   ++use_count_;
@@ -18,7 +13,9 @@ platform::File* SharedStream::open(std::string_view path, const char* mode,
 
 void SharedStream::close() {
   if (use_count_ == 0) return;
-  if (--use_count_ == 0) file_.reset();
+  if (--use_count_ > 0) return;
+  if (file_ && file_->written()) file_->commit();
+  file_.reset();
 }
 
 }  // namespace store

@@ -17,11 +17,11 @@ class SharedStream {
   SharedStream(const SharedStream&) {}
   SharedStream& operator=(const SharedStream&) { return *this; }
 
-  // When no stream is open, opens `path` with `mode`, or, when the file does
-  // not exist, creates it with `fallback_mode` (when given); on success the use
+  // When no stream is open, opens `path` with `intent`; on success the use
   // count grows by one.
-  platform::File* open(std::string_view path, const char* mode, const char* fallback_mode);
-  // Shrinks the use count, never below 0, and closes the stream at 0.
+  platform::File* open(std::string_view path, platform::Intent intent);
+  // Shrinks the use count, never below 0, and at 0 commits what was written
+  // and closes the stream.
   void close();
 
   platform::File* file() const { return file_.get(); }

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/home.h"
+#include "platform/safe_save.h"
 #include "store/format.h"
 #include "store/path_join.h"
 #include "store/sjis.h"
@@ -57,7 +58,7 @@ std::string SystemRecord::file_path() const {
 }
 
 int SystemRecord::load() {
-  auto file = platform::File::open(file_path(), "rb");
+  auto file = platform::File::open(file_path(), platform::Intent::read);
   if (!file) return -1;
   ImageBytes bytes{};
   if (file->read(bytes.data(), bytes.size()) != bytes.size()) return -1;
@@ -70,10 +71,7 @@ int SystemRecord::save() {
   format_word2 = kSystemFormatWord2;
   ImageBytes bytes{};
   encode_record(static_cast<const SystemImage&>(*this), bytes);
-  auto file = platform::File::open(file_path(), "wb", platform::Access::owner_only);
-  if (!file) return -1;
-  bool written = file->write(bytes.data(), bytes.size()) == bytes.size();
-  return file->close() && written ? 0 : -1;
+  return platform::save_whole_file(file_path(), bytes, platform::Access::owner_only) ? 0 : -1;
 }
 
 std::string SystemRecord::help_path(std::string_view name) const {

@@ -18,7 +18,8 @@ std::string null_device(char letter) {
 }
 
 bool drive_answers(char letter) {
-  std::unique_ptr<platform::File> file = platform::File::open(null_device(letter), "rb");
+  std::unique_ptr<platform::File> file =
+      platform::File::open(null_device(letter), platform::Intent::read);
   if (!file) return false;
   file->close();
   return true;

@@ -159,9 +159,10 @@ TEST_F(DefcvProgram, NewFilesHoldingThePasswordAreOwnerOnly) {
   ASSERT_EQ(run("-t s").exit_code, 0);
   EXPECT_EQ(mode_of("KZ.DEF"), 0600);
 
-  chmod(tree.path("KZ.DEF").c_str(), 0640);  // an existing file keeps its mode
+  // An existing wider one becomes owner-only at the next save.
+  chmod(tree.path("KZ.DEF").c_str(), 0644);
   ASSERT_EQ(run("-c -t s").exit_code, 0);
-  EXPECT_EQ(mode_of("KZ.DEF"), 0640);
+  EXPECT_EQ(mode_of("KZ.DEF"), 0600);
 }
 
 TEST_F(DefcvProgram, SystemRecordLivesInTheHomeDirectory) {

@@ -132,8 +132,9 @@ TEST(DirectoryListing, FollowsTheFileLayersChangesWithoutReadingAgain) {
   ScopedDrives drives({{'B', tree.path("b")}});
   ScopedCurrentDirectory current(tree.path("b"));
   // Creating a file in each directory reads it and vouches for its listing.
-  ASSERT_NE(platform::File::open("B:\\New.Txt", "wb"), nullptr);
-  ASSERT_NE(platform::File::open("B:\\sub\\Made.txt", "wb"), nullptr);
+  ASSERT_NE(platform::File::open("B:\\New.Txt", platform::Intent::create_when_missing), nullptr);
+  ASSERT_NE(platform::File::open("B:\\sub\\Made.txt", platform::Intent::create_when_missing),
+            nullptr);
   const std::size_t reads = platform::directory_listing::directory_reads();
 
   EXPECT_TRUE(platform::rename_file("B:\\file0001.bin", "B:\\Moved.Bin"));

@@ -1,4 +1,4 @@
-// Files by DOS path: stdio modes, failures, the NUL device, owner-only creation,
+// Files by DOS path: intents, failures, the NUL device, owner-only creation,
 // rename without replacing, remove and modification time.
 #include "platform/file.h"
 
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/temp_tree.h"
@@ -14,6 +15,7 @@ namespace {
 
 using platform::Access;
 using platform::File;
+using platform::Intent;
 using testing_support::ScopedDrives;
 using testing_support::TempTree;
 
@@ -33,46 +35,96 @@ class FileTest : public testing::Test {
   ScopedDrives drives_{{{'A', tree_.path("a")}, {'C', tree_.path("missing")}}};
 };
 
-TEST_F(FileTest, ModesActLikeStdio) {
-  struct ModeCase {
-    const char* mode;
+TEST_F(FileTest, NoIntentTruncates) {
+  struct IntentCase {
+    Intent intent;
     const char* content;  // after writing "X" into a file holding "abc"
+    const char* created;  // after writing "X" where there was no file; null: not opened
   };
-  for (const ModeCase& c :
-       {ModeCase{"r+b", "Xbc"}, ModeCase{"wb", "X"}, ModeCase{"w+", "X"}, ModeCase{"ab", "abcX"},
-        ModeCase{"a+t", "abcX"}, ModeCase{"rb", "abc"}}) {
-    SCOPED_TRACE(c.mode);
+  for (const IntentCase& c :
+       {IntentCase{Intent::read, "abc", nullptr}, IntentCase{Intent::update, "Xbc", nullptr},
+        IntentCase{Intent::create_when_missing, "Xbc", "X"},
+        IntentCase{Intent::append, "abcX", "X"}}) {
+    SCOPED_TRACE(static_cast<int>(c.intent));
     tree_.write_file("a/DATA.BIN", "abc");
-    auto file = File::open("A:\\data.bin", c.mode);
+    auto file = File::open("A:\\data.bin", c.intent);
     ASSERT_TRUE(file);
     file->write("X", 1);
     file->close();
     EXPECT_EQ(tree_.read_file("a/DATA.BIN"), c.content);
+
+    auto created = File::open("A:\\NEW.BIN", c.intent);
+    EXPECT_EQ(created != nullptr, c.created != nullptr);
+    if (created) {
+      created->write("X", 1);
+      created->close();
+      EXPECT_EQ(tree_.read_file("a/NEW.BIN"), c.created);
+      std::filesystem::remove(tree_.path("a/NEW.BIN"));
+    }
   }
+}
+
+TEST_F(FileTest, OpensNoLinkAndNothingButRegularFiles) {
+  tree_.make_directory("outside");
+  tree_.write_file("outside/SECRET.BIN", "outside");
+  tree_.write_file("a/REAL.BIN", "real");
+  tree_.make_directory("a/SUB");
+  tree_.write_file("a/SUB/IN.BIN", "in");
+  symlink("REAL.BIN", tree_.path("a/LINK.BIN").c_str());
+  symlink(tree_.path("outside").c_str(), tree_.path("a/AWAY").c_str());
+  symlink("../outside", tree_.path("a/UP").c_str());
+  symlink("SUB", tree_.path("a/NEAR").c_str());
+  mkfifo(tree_.path("a/PIPE").c_str(), 0600);
+  struct RefusalCase {
+    const char* dos_path;
+    platform::FileProblem problem;
+  };
+  for (const RefusalCase& c :
+       {RefusalCase{"A:\\LINK.BIN", platform::FileProblem::link},
+        RefusalCase{"A:\\AWAY\\SECRET.BIN", platform::FileProblem::outside_drive},
+        RefusalCase{"A:\\UP\\SECRET.BIN", platform::FileProblem::outside_drive},
+        RefusalCase{"A:\\AWAY\\NEW.BIN", platform::FileProblem::outside_drive},
+        RefusalCase{"A:\\PIPE", platform::FileProblem::not_regular},
+        RefusalCase{"A:\\SUB", platform::FileProblem::not_regular}}) {
+    for (Intent intent : {Intent::read, Intent::update, Intent::create_when_missing}) {
+      SCOPED_TRACE(std::string(c.dos_path) + " " + std::to_string(static_cast<int>(intent)));
+      EXPECT_FALSE(File::open(c.dos_path, intent));
+      EXPECT_EQ(platform::last_save_problem().problem, c.problem);
+    }
+  }
+  EXPECT_EQ(tree_.read_file("a/REAL.BIN"), "real");
+  EXPECT_EQ(tree_.read_file("outside/SECRET.BIN"), "outside");
+  EXPECT_FALSE(tree_.exists("outside/NEW.BIN"));
+  // A link that stays on the drive leads on.
+  EXPECT_TRUE(File::open("A:\\NEAR\\IN.BIN", Intent::update));
 }
 
 TEST_F(FileTest, OpenFailsWithoutFileOrDrive) {
   tree_.make_directory("a/DIR");
   struct FailCase {
     const char* dos_path;
-    const char* mode;
+    Intent intent;
   };
-  for (const FailCase& c : {FailCase{"A:\\MISSING.TXT", "rb"}, FailCase{"A:\\DIR", "rb"},
-                            FailCase{"A:\\NODIR\\NEW.TXT", "wb"}, FailCase{"A:\\NEW.TXT", "q"},
-                            FailCase{"B:\\NEW.TXT", "wb"}, FailCase{"C:\\NEW.TXT", "wb"},
-                            FailCase{"D:\\NEW.TXT", "wb"}, FailCase{"D:\\NUL", "rb"}}) {
+  for (const FailCase& c :
+       {FailCase{"A:\\MISSING.TXT", Intent::read}, FailCase{"A:\\MISSING.TXT", Intent::update},
+        FailCase{"A:\\DIR", Intent::read},
+        FailCase{"A:\\NODIR\\NEW.TXT", Intent::create_when_missing},
+        FailCase{"B:\\NEW.TXT", Intent::create_when_missing},
+        FailCase{"C:\\NEW.TXT", Intent::create_when_missing},
+        FailCase{"D:\\NEW.TXT", Intent::create_when_missing}, FailCase{"D:\\NUL", Intent::read}}) {
     SCOPED_TRACE(c.dos_path);
-    EXPECT_FALSE(File::open(c.dos_path, c.mode));
+    EXPECT_FALSE(File::open(c.dos_path, c.intent));
   }
+  EXPECT_FALSE(tree_.exists("a/MISSING.TXT"));
 }
 
 TEST_F(FileTest, NulDeviceOpensOnAReadyDrive) {
-  auto input = File::open("A:\\NUL", "rb");
+  auto input = File::open("A:\\NUL", Intent::read);
   ASSERT_TRUE(input);
   EXPECT_EQ(input->get(), EOF);
   EXPECT_TRUE(input->eof());
 
-  auto output = File::open("a:\\nul", "wb");
+  auto output = File::open("a:\\nul", Intent::create_when_missing);
   ASSERT_TRUE(output);
   EXPECT_EQ(output->write("abc", 3), 3u);
   EXPECT_TRUE(output->commit());
@@ -81,16 +133,16 @@ TEST_F(FileTest, NulDeviceOpensOnAReadyDrive) {
 }
 
 TEST_F(FileTest, OwnerOnlyAppliesToNewFilesOnly) {
-  auto created = File::open("A:\\KZ.BIN", "wb", Access::owner_only);
+  auto created = File::open("A:\\KZ.BIN", Intent::create_when_missing, Access::owner_only);
   ASSERT_TRUE(created);
   EXPECT_TRUE(created->close());
   EXPECT_EQ(permissions("a/KZ.BIN"), 0600u);
 
   tree_.write_file("a/ID.DAT", "old");
   chmod(tree_.path("a/ID.DAT").c_str(), 0644);
-  for (const char* mode : {"wb", "r+b", "a+b"}) {
-    SCOPED_TRACE(mode);
-    auto existing = File::open("A:\\ID.DAT", mode, Access::owner_only);
+  for (Intent intent : {Intent::update, Intent::create_when_missing, Intent::append}) {
+    SCOPED_TRACE(static_cast<int>(intent));
+    auto existing = File::open("A:\\ID.DAT", intent, Access::owner_only);
     ASSERT_TRUE(existing);
     EXPECT_TRUE(existing->close());
     EXPECT_EQ(permissions("a/ID.DAT"), 0644u);
@@ -98,7 +150,7 @@ TEST_F(FileTest, OwnerOnlyAppliesToNewFilesOnly) {
 }
 
 TEST_F(FileTest, SizeCountsBufferedBytesAndKeepsPosition) {
-  auto file = File::open("A:\\NEW.BIN", "w+b");
+  auto file = File::open("A:\\NEW.BIN", Intent::create_when_missing);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->write("hello", 5), 5u);
   EXPECT_EQ(file->size(), 5);

@@ -132,9 +132,9 @@ TEST_F(BoardRecordFile, LabelIsReadThroughItsCopier) {
 }
 
 TEST_F(BoardRecordFile, ReadNeedsAWholeRecordAndLeavesTheRecordOnFailure) {
-  // A missing file is created empty by the first read, which fails.
+  // Reading a missing file fails and creates nothing.
   EXPECT_EQ(messages.read_record(0), -1);
-  EXPECT_TRUE(tree.exists("MBOARD.BIN"));
+  EXPECT_FALSE(tree.exists("MBOARD.BIN"));
   messages.close_record_file();
 
   tree.write_file("MBOARD.BIN", read_fixture("board_mboard_two.bin").substr(0, 128 + 127));

@@ -67,7 +67,7 @@ void check_message_board(store::MessageBoardRecord& board,
   for (std::size_t p = 0; p < h.size(); ++p)
     ASSERT_EQ(store::read_message_header(*headers, static_cast<long>(p), h[p]), 0);
   store::close_header_file(board);
-  auto text = platform::File::open(store::message_text_path(board), "rb");
+  auto text = platform::File::open(store::message_text_path(board), platform::Intent::read);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->size(), summary.text_bytes);
 

@@ -182,17 +182,19 @@ std::vector<BoardPlan> plan_boards(Home& home, std::vector<AliasLink>& links) {
 void write_body(const std::string& path, std::int32_t size, Random& random) {
   std::string body(static_cast<std::size_t>(size), '\0');
   for (char& byte : body) byte = static_cast<char>(random.next() >> 24);
-  auto file = platform::File::open(path, "wb");
+  auto file = platform::File::open(path, platform::Intent::create_when_missing);
   if (!file || file->write(body.data(), body.size()) != body.size() || !file->close())
     cannot_write(path);
 }
 
 void write_comment_text(const std::string& path, Random& random) {
-  auto file = platform::TextWriter::create(path);
-  if (!file) cannot_write(path);
+  // A new file in a new home: written directly, DOS line ends included.
+  std::string text;
   for (int line = random.between(1, 3); line > 0; --line)
-    file->write(std::string(random.pick(texts::comment_lines)) + "\n");
-  if (!file->close()) cannot_write(path);
+    text += std::string(random.pick(texts::comment_lines)) + "\r\n";
+  auto file = platform::File::open(path, platform::Intent::create_when_missing);
+  if (!file || file->write(text.data(), text.size()) != text.size() || !file->close())
+    cannot_write(path);
 }
 
 void write_board(Home& home, const BoardPlan& plan, std::size_t index, FileBoardSummary& summary) {

@@ -165,7 +165,7 @@ std::vector<store::MessageHeader> make_headers(const Home& home, const BoardPlan
 class BodyWriter {
  public:
   BodyWriter(std::string path, Random random) : path_(std::move(path)), random_(random) {
-    file_ = platform::File::open(path_, "wb");
+    file_ = platform::File::open(path_, platform::Intent::create_when_missing);
     if (!file_) cannot_write(path_);
     buffer_.reserve(kWriteBlock + 256);
   }

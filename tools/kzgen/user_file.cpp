@@ -52,7 +52,8 @@ void write_user_file(Home& home, HomeSummary& summary) {
   const Settings& settings = home.settings;
   Random random = Random::stream(settings.seed, part_users);
   const std::string path = Home::home_path("ID.DAT");
-  auto file = platform::File::open(path, "wb", platform::Access::owner_only);
+  auto file = platform::File::open(path, platform::Intent::create_when_missing,
+                                   platform::Access::owner_only);
   if (!file) cannot_write(path);
 
   std::string block;

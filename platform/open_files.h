@@ -1,0 +1,45 @@
+// Other processes of this machine that hold files open: the nearest a Linux
+// tool gets to knowing that the host runs (in an emulator) or that an editor
+// has a file open. Found by walking /proc/<pid>/fd of every process that this
+// user may look at; this process itself never counts.
+//
+//   if (auto holder = platform::find_other_holder({"A:\\MESS\\MESS001\\MTEXT.DAT"}))
+//     ... holder->pid, holder->program ("dosbox"), holder->path ...
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FileHolder {
+  int pid = 0;
+  std::string program;  // the process's name, as /proc/<pid>/comm gives it
+  std::string path;     // the DOS path as given
+};
+
+// The first other process found holding one of the files open (missing files
+// are skipped), or nothing.
+std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_paths);
+
+// The name of process `pid`, or "" when it cannot be read.
+std::string program_name(int pid);
+
+namespace detail {
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+// The first other process holding one of `files` open: its pid and the index
+// of the file.
+struct Holding {
+  int pid;
+  std::size_t index;
+};
+std::optional<Holding> find_holding(const std::vector<FileIdentity>& files);
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,352 @@
+// The save service; the rules are in safe_save.h. With the old file there, the
+// scratch file and the target are exchanged in one step (renameat2
+// RENAME_EXCHANGE), so that the old bytes are still at hand under the scratch
+// name until the directory is committed; only then are they removed. Where
+// the file system cannot exchange, a plain rename replaces the target.
+#include "platform/safe_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "platform/confined_path.h"
+#include "platform/directory_listing.h"
+#include "platform/dos_path.h"
+#include "platform/fault_injection.h"
+#include "platform/open_files.h"
+
+namespace platform {
+
+namespace {
+
+using fault_injection::Operation;
+using fault_injection::should_fail;
+
+unsigned scratch_counter = 0;
+
+// "~KZ12345.$$$": a valid DOS name that the host's own files never take.
+std::string scratch_name(unsigned attempt) {
+  const unsigned number =
+      (static_cast<unsigned>(getpid()) * 7919u + scratch_counter++ + attempt) % 100000u;
+  char name[16];
+  std::snprintf(name, sizeof name, "~KZ%05u.$$$", number);
+  return name;
+}
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The directory of a file on a ready drive, or nothing (the problem reported).
+std::optional<confined::Parent> parent_of(std::string_view dos_path) {
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) {
+    detail::report(FileProblem::missing, dos_path);
+    return std::nullopt;
+  }
+  std::optional<confined::Parent> parent = confined::Parent::open(host);
+  if (!parent) detail::report(detail::problem_of(errno), dos_path, errno);
+  return parent;
+}
+
+// The status of the parent's entry, which must be a regular file (not a link)
+// or, when `may_be_missing`, absent. False with the problem reported.
+bool regular_or_missing(const confined::Parent& parent, std::string_view dos_path,
+                        bool may_be_missing, struct stat& status, bool& exists) {
+  exists = fstatat(parent.fd(), parent.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists) {
+    if (errno == ENOENT && may_be_missing) return true;
+    detail::report(detail::problem_of(errno), dos_path, errno);
+    return false;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    detail::report(FileProblem::link, dos_path);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    detail::report(FileProblem::not_regular, dos_path);
+    return false;
+  }
+  return true;
+}
+
+// Makes a new file `name` in `directory` with the permissions of `like`.
+int create_like(int directory, const std::string& name, const struct stat& like) {
+  const int fd =
+      openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+    // Another owner is for the superuser to give; the bits still follow.
+  }
+  fchmod(fd, like.st_mode & 07777);
+  return fd;
+}
+
+bool copy_bytes(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access access) {
+  if (should_fail(Operation::open)) {
+    detail::report(FileProblem::failed, dos_path, EIO);
+    return nullptr;
+  }
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok) {
+    detail::report(FileProblem::missing, dos_path);
+    return nullptr;
+  }
+  std::unique_ptr<SafeSave> save(new SafeSave);
+  save->dos_path_ = dos_path;
+  if (host.is_null_device) {
+    std::FILE* stream = std::fopen("/dev/null", "w+e");
+    if (stream == nullptr) return nullptr;
+    save->file_.reset(new File(stream));
+    save->null_device_ = true;
+    return save;
+  }
+
+  std::optional<confined::Parent> parent = confined::Parent::open(host);
+  if (!parent) {
+    detail::report(detail::problem_of(errno), dos_path, errno);
+    return nullptr;
+  }
+  struct stat old {};
+  if (!regular_or_missing(*parent, dos_path, true, old, save->target_exists_)) return nullptr;
+  if (save->target_exists_) {
+    // A file that may not be written is not replaced either.
+    if (faccessat(parent->fd(), parent->name().c_str(), W_OK, AT_EACCESS) != 0) {
+      detail::report(FileProblem::failed, dos_path, errno);
+      return nullptr;
+    }
+    if (const auto holding = detail::find_holding({{old.st_dev, old.st_ino}})) {
+      detail::report_holder(dos_path, holding->pid, program_name(holding->pid));
+      return nullptr;
+    }
+  }
+
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    save->scratch_name_ = scratch_name(attempt);
+    directory_listing::Update update;
+    update.add(parent->host_path(save->scratch_name_));
+    fd = openat(parent->fd(), save->scratch_name_.c_str(),
+                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) update.done();
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    detail::report(FileProblem::failed, dos_path, errno);
+    return nullptr;
+  }
+  save->directory_ = dup(parent->fd());
+  save->directory_host_ = parent->host_path("");
+  save->target_name_ = parent->name();
+
+  mode_t permissions = 0600;
+  if (access == Access::normal) {
+    if (save->target_exists_) {
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Another owner is for the superuser to give; the bits still follow.
+      }
+      permissions = old.st_mode & 07777;
+    } else {
+      permissions = 0666 & ~current_umask();
+    }
+  }
+  std::FILE* stream = fchmod(fd, permissions) == 0 ? fdopen(fd, "w+") : nullptr;
+  if (stream == nullptr) {
+    detail::report(FileProblem::failed, dos_path, errno);
+    close(fd);
+    save->abandon();
+    return nullptr;
+  }
+  save->file_.reset(new File(stream));
+  return save;
+}
+
+SafeSave::~SafeSave() {
+  if (!done_) abandon();
+  if (directory_ >= 0) close(directory_);
+}
+
+void SafeSave::abandon() {
+  done_ = true;
+  if (file_) {
+    file_->close();
+  }
+  if (null_device_ || directory_ < 0 || scratch_name_.empty()) return;
+  directory_listing::Update update;
+  update.remove(directory_host_ + scratch_name_);
+  if (unlinkat(directory_, scratch_name_.c_str(), 0) == 0) update.done();
+}
+
+bool SafeSave::commit() {
+  if (done_) return false;
+  if (null_device_) {
+    done_ = true;
+    return file_->close();
+  }
+  if (!file_->commit()) {
+    detail::report(FileProblem::failed, dos_path_, errno);
+    abandon();
+    return false;
+  }
+  const bool closed = file_->close();
+  if (!closed || should_fail(Operation::replace)) {
+    detail::report(FileProblem::failed, dos_path_, closed ? EIO : errno);
+    abandon();
+    return false;
+  }
+  const char* scratch = scratch_name_.c_str();
+  const char* target = target_name_.c_str();
+  bool exchanged = false;
+  int renamed = -1;
+  directory_listing::Update update;
+  update.add(directory_host_ + target_name_);
+  if (target_exists_) {
+    renamed = renameat2(directory_, scratch, directory_, target, RENAME_EXCHANGE);
+    exchanged = renamed == 0;
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
+      renamed = renameat(directory_, scratch, directory_, target);
+  } else {
+    renamed = renameat2(directory_, scratch, directory_, target, RENAME_NOREPLACE);
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
+      renamed = renameat(directory_, scratch, directory_, target);
+  }
+  if (renamed != 0) {
+    detail::report(detail::problem_of(errno), dos_path_, errno);
+    abandon();
+    return false;
+  }
+  if (!exchanged) update.remove(directory_host_ + scratch_name_);
+  update.done();
+  done_ = true;
+
+  if (should_fail(Operation::commit_directory) || (fsync(directory_) != 0 && errno != EINVAL)) {
+    // Not surely on the disk: put the old state back.
+    detail::report(FileProblem::failed, dos_path_, EIO);
+    if (exchanged) {
+      renameat2(directory_, scratch, directory_, target, RENAME_EXCHANGE);
+      done_ = false;
+      abandon();
+    } else if (!target_exists_) {
+      directory_listing::Update undo;
+      undo.remove(directory_host_ + target_name_);
+      if (unlinkat(directory_, target, 0) == 0) undo.done();
+    }
+    fsync(directory_);
+    return false;
+  }
+  if (exchanged && !should_fail(Operation::remove)) {
+    directory_listing::Update cleanup;
+    cleanup.remove(directory_host_ + scratch_name_);
+    if (unlinkat(directory_, scratch, 0) == 0) cleanup.done();
+  }
+  return true;
+}
+
+bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                     Access access) {
+  std::unique_ptr<SafeSave> save = SafeSave::begin(dos_path, access);
+  if (!save) return false;
+  if (save->file().write(bytes.data(), bytes.size()) != bytes.size()) {
+    detail::report(FileProblem::failed, dos_path, errno);
+    return false;
+  }
+  return save->commit();
+}
+
+bool replace_file(std::string_view from, std::string_view to) {
+  std::optional<confined::Parent> source = parent_of(from);
+  std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
+  if (!source || !target) return false;
+  struct stat status {};
+  bool exists = false;
+  if (!regular_or_missing(*source, from, false, status, exists) ||
+      !regular_or_missing(*target, to, true, status, exists))
+    return false;
+  if (should_fail(Operation::replace)) {
+    detail::report(FileProblem::failed, to, EIO);
+    return false;
+  }
+  directory_listing::Update update;
+  update.remove(source->host_path(source->name()));
+  update.add(target->host_path(target->name()));
+  if (renameat(source->fd(), source->name().c_str(), target->fd(), target->name().c_str()) != 0) {
+    detail::report(detail::problem_of(errno), from, errno);
+    return false;
+  }
+  update.done();
+  if (should_fail(Operation::commit_directory) || !target->commit() || !source->commit()) {
+    detail::report(FileProblem::failed, to, EIO);
+    return false;
+  }
+  return true;
+}
+
+bool keep_copy(std::string_view from, std::string_view to, Keep keep) {
+  std::optional<confined::Parent> source = parent_of(from);
+  std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
+  if (!source || !target) return false;
+  struct stat status {};
+  struct stat absent {};
+  bool exists = false;
+  if (!regular_or_missing(*source, from, false, status, exists) ||
+      !regular_or_missing(*target, to, true, absent, exists))
+    return false;
+  if (exists) {
+    detail::report(FileProblem::failed, to, EEXIST);
+    return false;
+  }
+  if (should_fail(Operation::link)) {
+    detail::report(FileProblem::failed, to, EIO);
+    return false;
+  }
+  directory_listing::Update update;
+  update.add(target->host_path(target->name()));
+  bool kept =
+      keep == Keep::link_when_possible &&
+      linkat(source->fd(), source->name().c_str(), target->fd(), target->name().c_str(), 0) == 0;
+  if (!kept) {
+    const int in = openat(source->fd(), source->name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int out = in < 0 ? -1 : create_like(target->fd(), target->name(), status);
+    if (out >= 0) {
+      const struct timespec times[2] = {status.st_atim, status.st_mtim};
+      kept = copy_bytes(in, out) && futimens(out, times) == 0 && fsync(out) == 0;
+      kept = close(out) == 0 && kept;
+      if (!kept) unlinkat(target->fd(), target->name().c_str(), 0);
+    }
+    if (in >= 0) close(in);
+  }
+  if (!kept) {
+    detail::report(FileProblem::failed, to, errno);
+    return false;
+  }
+  update.done();
+  if (should_fail(Operation::commit_directory) || !target->commit()) {
+    detail::report(FileProblem::failed, to, EIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

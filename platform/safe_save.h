@@ -1,0 +1,80 @@
+// Whole-file replacement that never cuts the old file: the new contents go to a
+// scratch file (a valid DOS 8.3 name) in the target's directory, which is
+// committed to the disk, then renamed over the target, and the directory is
+// committed. Until the rename the target is untouched; on any failure the
+// scratch file is removed and the target keeps its old bytes (a failed
+// directory commit puts the old file back).
+//
+// Rules:
+// - A target that is a symbolic link, a directory or anything but a regular
+//   file is refused before anything is written, as is one whose path leads
+//   through a link outside its drive, and one that another process holds open.
+// - Access::owner_only: the result is 0600, also when the old file was wider.
+//   Otherwise the new file has the old file's permission bits (and owner, where
+//   the system allows), or for a new file 0666 less the umask.
+// - last_save_problem() (platform/file.h) says why a save did not happen.
+//
+//   auto save = platform::SafeSave::begin("A:\\BBS\\KZ.BIN", platform::Access::owner_only);
+//   if (!save || save->file().write(bytes, n) != n || !save->commit()) ... old file intact
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace platform {
+
+class SafeSave {
+ public:
+  static std::unique_ptr<SafeSave> begin(std::string_view dos_path, Access access = Access::normal);
+  ~SafeSave();  // not committed: the scratch file is removed
+  SafeSave(const SafeSave&) = delete;
+  SafeSave& operator=(const SafeSave&) = delete;
+
+  // The scratch file, open for reading and writing, empty at first.
+  File& file() { return *file_; }
+  // Commits the scratch file, renames it over the target and commits the
+  // directory. False: the target untouched, the scratch file removed. Once
+  // only.
+  bool commit();
+
+ private:
+  SafeSave() = default;
+  void abandon();
+
+  std::string dos_path_;
+  std::unique_ptr<File> file_;
+  int directory_ = -1;  // the target's directory
+  std::string directory_host_;
+  std::string target_name_;
+  std::string scratch_name_;
+  bool target_exists_ = false;
+  bool null_device_ = false;
+  bool done_ = false;
+};
+
+bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                     Access access = Access::normal);
+
+// Renames `from` over `to`, replacing it in one step, and commits the
+// directory: for putting back a kept copy. Both must be regular files (`to`
+// may be missing), in directories reached beneath their drives' roots.
+bool replace_file(std::string_view from, std::string_view to);
+
+enum class Keep {
+  link_when_possible,  // a hard link, else a copy: `from` must afterwards only be
+                       // replaced whole (SafeSave, replace_file), never changed in place
+  copy,                // always a copy of the bytes
+};
+// Keeps the bytes of regular file `from` under the new name `to` (which must
+// not exist) with its permissions and modification time, committed to the
+// disk with its directory.
+bool keep_copy(std::string_view from, std::string_view to, Keep keep = Keep::link_when_possible);
+
+}  // namespace platform
