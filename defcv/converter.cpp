@@ -7,6 +7,7 @@
 #include "defcv/system_conversion.h"
 #include "defcv/texts.h"
 #include "store/format.h"
+#include "store/refusal_texts.h"
 
 namespace defcv {
 
@@ -64,8 +65,9 @@ void Converter::fatal_unreadable(std::string_view file_name) const {
 }
 
 void Converter::fatal_unwritable(std::string_view file_name) const {
-  fatal(store::format("%.*s が書けません。異常終了します。", static_cast<int>(file_name.size()),
-                      file_name.data()));
+  const std::string refused_or_failed = store::refusal_text(file_name).value_or(
+      store::format("%.*s が書けません", static_cast<int>(file_name.size()), file_name.data()));
+  fatal(refused_or_failed + "。異常終了します。");
 }
 
 void Converter::check_date(std::string_view output_path, std::string_view output_name,

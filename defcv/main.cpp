@@ -7,11 +7,15 @@
 #include "defcv/texts.h"
 #include "platform/help_and_version.h"
 #include "platform/standard_output.h"
+#include "store/refusal_texts.h"
 
 int main(int argc, char** argv) {
   platform::init_standard_output();
   if (auto code = platform::answer_help_or_version(argc, argv, "KZDEFCV", defcv::usage_text()))
     return *code;
+  // One program per home, before anything is read that may be rewritten.
+  const auto home_lock = store::lock_home_or_say_who();
+  if (!home_lock) return 255;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int code = defcv::run_converter(arguments, [](std::string_view text) { platform::print(text); });
   platform::flush_standard_output();

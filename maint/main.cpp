@@ -6,6 +6,7 @@
 #include "platform/help_and_version.h"
 #include "platform/home.h"
 #include "platform/standard_output.h"
+#include "store/refusal_texts.h"
 #include "toolkit/terminal_program.h"
 
 namespace {
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   platform::init_standard_output();
   if (auto code = platform::answer_help_or_version(argc, argv, "KZM", kUsage)) return *code;
+  // One program per home, told before anything is read or drawn.
+  const auto home_lock = store::lock_home_or_say_who();
+  if (!home_lock) return 255;
   maint::MaintenanceRecords records;
   // Before the terminal is touched, so that the message stays readable.
   if (!maint::load_configuration(records)) {

@@ -105,6 +105,7 @@ bool copy_bytes(int from, int to) {
 }  // namespace
 
 std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access access) {
+  detail::report(FileProblem::none, dos_path);
   if (should_fail(Operation::open)) {
     detail::report(FileProblem::failed, dos_path, EIO);
     return nullptr;

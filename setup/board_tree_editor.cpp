@@ -11,6 +11,7 @@
 #include "setup/leave_prompts.h"
 #include "setup/setup_menu.h"
 #include "store/format.h"
+#include "store/refusal_texts.h"
 #include "toolkit/double_byte.h"
 #include "toolkit/message_window.h"
 #include "toolkit/progress_window.h"
@@ -125,11 +126,16 @@ bool BoardTreeEditor::save() {
   }
   const store::BoardTreeResult result = tree.save();
   if (!result.ok) {
-    message_until_key(tk, box_text(result.message));
+    if (auto refusal = store::refusal_text(tree.record_file_name()))
+      toolkit::show_error(tk, *refusal);
+    else
+      message_until_key(tk, box_text(result.message));
     return false;
   }
   if (tree.write_chain_file() != 0) {
-    toolkit::show_error(tk, store::format("%s が書けません", tree.chain_file_name().c_str()));
+    toolkit::show_error(
+        tk, store::refusal_text(tree.chain_file_name())
+                .value_or(store::format("%s が書けません", tree.chain_file_name().c_str())));
     return false;
   }
   chain_damaged_ = false;

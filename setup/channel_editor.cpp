@@ -3,6 +3,7 @@
 #include "setup/channel_screens.h"
 #include "setup/leave_prompts.h"
 #include "store/format.h"
+#include "store/refusal_texts.h"
 #include "toolkit/message_window.h"
 
 namespace setup {
@@ -53,7 +54,8 @@ void ChannelEditor::run() {
     const Leave leave = ask_leave(toolkit());
     if (leave == Leave::stay) continue;
     if (leave == Leave::save && channels_.save_all() != 0) {
-      toolkit::show_error(toolkit(), "CHANNEL.BIN が書けません");
+      toolkit::show_error(toolkit(),
+                          store::refusal_text("CHANNEL.BIN").value_or("CHANNEL.BIN が書けません"));
       continue;
     }
     break;

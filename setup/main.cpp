@@ -7,6 +7,7 @@
 #include "platform/home.h"
 #include "platform/standard_output.h"
 #include "setup/setup_program.h"
+#include "store/refusal_texts.h"
 #include "toolkit/terminal_program.h"
 
 namespace {
@@ -28,5 +29,8 @@ int main(int argc, char** argv) {
     platform::flush_standard_output();
     return 255;
   }
+  // One program per home, told before the terminal is touched.
+  const auto home_lock = store::lock_home_or_say_who();
+  if (!home_lock) return 255;
   return toolkit::run_on_terminal(setup::run_setup_program);
 }

@@ -4,6 +4,7 @@
 
 #include "setup/leave_prompts.h"
 #include "setup/system_screens.h"
+#include "store/refusal_texts.h"
 #include "toolkit/message_window.h"
 
 namespace setup {
@@ -68,7 +69,7 @@ void SystemEditor::run() {
     const Leave leave = ask_leave(toolkit());
     if (leave == Leave::stay) continue;
     if (leave == Leave::save && system_.save() != 0) {
-      toolkit::show_error(toolkit(), "KZ.BIN が書けません");
+      toolkit::show_error(toolkit(), store::refusal_text("KZ.BIN").value_or("KZ.BIN が書けません"));
       continue;
     }
     break;

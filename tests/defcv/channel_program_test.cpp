@@ -135,7 +135,9 @@ TEST_F(ChannelConversion, UnwritableBinaryIsFatal) {
   tree.make_directory("CHANNEL.BIN");
   DefcvRun result = run("c");
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.output, kToBinary + "#0\rCHANNEL.BIN が書けません。異常終了します。\n");
+  EXPECT_EQ(
+      result.output,
+      kToBinary + "#0\rCHANNEL.BIN は通常のファイルではないので書き換えません。異常終了します。\n");
 }
 
 TEST_F(ChannelConversion, NewerOutputIsNotOverwritten) {

@@ -145,10 +145,11 @@ TEST_F(DefcvProgram, UnreadableInputsAreFatal) {
 
 TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   tree.write_file("KZ.BIN", read_fixture("fresh_KZ.BIN"));
-  tree.make_directory("KZ.DEF");  // a directory cannot be opened for writing
+  tree.make_directory("KZ.DEF");  // a directory is never replaced
   DefcvRun result = run("-t s");
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.output, kBanner + "KZ.DEF が書けません。異常終了します。\n");
+  EXPECT_EQ(result.output,
+            kBanner + "KZ.DEF は通常のファイルではないので書き換えません。異常終了します。\n");
 }
 
 TEST_F(DefcvProgram, NewFilesHoldingThePasswordAreOwnerOnly) {

@@ -266,7 +266,8 @@ TEST_F(ChannelEditorTest, FailedSaveShowsAnErrorAndStaysInTheList) {
   mark("list");
   keys("[ESC] N Y");
   run_editor();
-  EXPECT_TRUE(screen_at("failed").shows("CHANNEL.BIN が書けません")) << screen_at("failed").utf8();
+  EXPECT_TRUE(screen_at("failed").shows("CHANNEL.BIN は通常のファイルではないので書き換えません"))
+      << screen_at("failed").utf8();
   EXPECT_TRUE(screen_at("list").shows("チャンネル 1 : 使用しない"));
 }
 

@@ -78,14 +78,15 @@ TEST_F(SystemEditorTest, EmptyPersonalDataDirectoryIsFilledOnEntry) {
 // A save that fails says so and returns to the menu, so that nothing is lost
 // without the operator knowing.
 TEST_F(SystemEditorTest, FailedSaveShowsAnErrorAndStaysInTheEditor) {
-  std::filesystem::create_directory(home_file("KZ.BIN"));  // neither readable nor writable
+  std::filesystem::create_directory(home_file("KZ.BIN"));  // never replaced
   keys("[RET] [ESC] Y");
   mark("failed");
   keys("[RET]");
   mark("menu");
   keys("[ESC] N Y");
   run_editor();
-  EXPECT_TRUE(screen_at("failed").shows("KZ.BIN が書けません")) << screen_at("failed").utf8();
+  EXPECT_TRUE(screen_at("failed").shows("KZ.BIN は通常のファイルではないので書き換えません"))
+      << screen_at("failed").utf8();
   EXPECT_TRUE(screen_at("menu").shows("ネット名／ＩＤ／パスワード"));
 }
 

@@ -1,0 +1,44 @@
+#include "store/refusal_texts.h"
+
+#include "platform/file.h"
+#include "platform/home.h"
+#include "platform/standard_output.h"
+#include "store/format.h"
+
+namespace store {
+
+std::optional<std::string> refusal_text(std::string_view file_name) {
+  const platform::ProblemReport& report = platform::last_save_problem();
+  const std::string name(file_name);
+  switch (report.problem) {
+    case platform::FileProblem::link:
+      return format("%s はシンボリックリンクなので書き換えません", name.c_str());
+    case platform::FileProblem::not_regular:
+      return format("%s は通常のファイルではないので書き換えません", name.c_str());
+    case platform::FileProblem::outside_drive:
+      return format("%s はドライブの外へのリンクを通るので書き換えません", name.c_str());
+    case platform::FileProblem::held_open:
+      return format("%s はプロセス %d (%s) が開いているので書き換えません", name.c_str(),
+                    report.pid, report.program.c_str());
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string home_in_use_text(std::string_view home, const platform::LockHolder& holder) {
+  const std::string directory(home);
+  if (holder.pid <= 0) return format("%s は他のプログラムが使用中です\n", directory.c_str());
+  return format("%s は %s (プロセス番号 %d) が使用中です\n", directory.c_str(),
+                holder.program.c_str(), holder.pid);
+}
+
+std::optional<platform::HomeLock> lock_home_or_say_who() {
+  auto lock = platform::lock_home(platform::home_host_directory());
+  if (auto* held = std::get_if<platform::HomeLock>(&lock)) return std::move(*held);
+  platform::print(
+      home_in_use_text(platform::home_dos_directory(), std::get<platform::LockHolder>(lock)));
+  platform::flush_standard_output();
+  return std::nullopt;
+}
+
+}  // namespace store
