@@ -153,6 +153,7 @@ BoardTreeResult BoardTree::load(const BoardProgress& progress) {
 BoardTreeResult BoardTree::save(const BoardProgress& progress) {
   force_top_values();
   close_record_file();
+  if (read_only_) return {false, format(kind_.records_unwritable, 0)};
   // Whatever an old record file holds after the 256 records stays, as it would
   // under record-by-record writes.
   std::vector<std::uint8_t> rest;

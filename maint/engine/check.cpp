@@ -39,7 +39,7 @@ std::string number_text(long long value) {
 }
 
 std::optional<std::string> read_whole_file(const std::string& dos_path) {
-  auto file = dos_path.empty() ? nullptr : platform::File::open(dos_path, "rb");
+  auto file = dos_path.empty() ? nullptr : platform::File::open(dos_path, platform::Intent::read);
   if (!file) return std::nullopt;
   std::string bytes;
   char block[16384];
@@ -63,7 +63,7 @@ bool load_tree(store::BoardTree& tree, std::string_view home, Area area, CheckRe
   const std::string record_path = store::path_join(home, tree.kind().record_file_name);
   tree.set_file_names(record_path, store::path_join(home, tree.kind().chain_file_name), true);
   tree.set_read_only(true);
-  auto probe = platform::File::open(record_path, "rb");
+  auto probe = platform::File::open(record_path, platform::Intent::read);
   if (!probe) {
     result.problems.push_back({record_path});
     return false;

@@ -143,7 +143,7 @@ const std::vector<store::FileEntry>* FileBoardEntries::entries(int b) {
     const store::FileBoardRecord& record = tree_[b];
     auto file = b == 0 || record.is_tree
                     ? nullptr
-                    : platform::File::open(store::file_header_path(record), "rb");
+                    : platform::File::open(store::file_header_path(record), platform::Intent::read);
     if (file) {
       board.size = file->size();
       const long count = std::min(std::max(board.size, 0L) / kEntrySize, long{kMostEntries});
@@ -232,7 +232,7 @@ void check_file_board(FileBoardEntries& boards, int b, std::vector<Finding>& fin
 
   for (const char* index : kIndexFiles) {
     const std::string path = store::file_board_path(board, index);
-    if (platform::modification_time(path) && !platform::File::open(path, "rb"))
+    if (platform::modification_time(path) && !platform::File::open(path, platform::Intent::read))
       c.add(FindingKind::index_file, -1, index, "", "", "");
   }
 }

@@ -44,7 +44,7 @@ store::MessageRange expected_range(int first_number, int records) {
 }
 
 void check_texts(MessageBoardCheck& c, const std::vector<store::MessageHeader>& headers) {
-  auto text = platform::File::open(store::message_text_path(c.board), "rb");
+  auto text = platform::File::open(store::message_text_path(c.board), platform::Intent::read);
   if (!text && !headers.empty()) {
     c.findings.push_back(make_finding(FindingKind::text_file_missing, Area::message_board, &c.board,
                                       -1, store::kMessageTextFile, "", "", ""));
@@ -131,7 +131,7 @@ void check_live_counts(MessageBoardCheck& c, const std::vector<store::MessageHea
 
 int check_message_board(const store::MessageBoardRecord& board, std::vector<Finding>& findings) {
   if (!check_board_directory(board, BoardKind::message, findings)) return -1;
-  auto file = platform::File::open(store::message_header_path(board), "rb");
+  auto file = platform::File::open(store::message_header_path(board), platform::Intent::read);
   if (!file) return 0;  // no message posted yet
   MessageBoardCheck c{board, findings};
   const long size = file->size();

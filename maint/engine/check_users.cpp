@@ -22,7 +22,7 @@ constexpr const char* kUserFile = "ID.DAT";
 
 int check_user_file(const std::string& path, const std::array<int, store::kBoardCount>& counts,
                     bool whole_file, std::vector<Finding>& findings) {
-  auto file = platform::File::open(path, "rb");
+  auto file = platform::File::open(path, platform::Intent::read);
   if (!file) return 0;  // no user registered yet
   const long size = file->size();
   if (whole_file && size % static_cast<long>(kUserRecordSize) != 0)
