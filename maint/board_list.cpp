@@ -7,6 +7,7 @@
 #include "maint/message_maintenance.h"
 #include "store/board_tree_lines.h"
 #include "store/format.h"
+#include "store/sjis.h"
 #include "toolkit/message_window.h"
 #include "toolkit/progress_window.h"
 #include "toolkit/yes_no_prompt.h"
@@ -24,8 +25,9 @@ constexpr const char* kMessageUnreadable = "メッセージボードデータが
 constexpr const char* kFileUnreadable = "ファイルボードデータが読めないので異常終了します";
 
 std::string top_line(const store::BoardRecord& top) {
-  const std::string label = "(" + top.label.str() + ")";
-  return store::format("%-36s%3d:%-32s登録数", label.c_str(), 0, top.name.c_str());
+  const std::string label = "(" + store::drawable(top.label.view()) + ")";
+  return store::format("%-36s%3d:%-32s登録数", label.c_str(), 0,
+                       store::drawable(top.name.view()).c_str());
 }
 
 store::BoardTree& tree_of(MaintenanceContext& context, BoardKind kind) {
@@ -41,11 +43,12 @@ std::vector<std::string> message_board_lines(const store::MessageBoardTree& boar
   for (const store::BoardTreeLine& line : store::board_tree_lines(boards, kDrawnWidth, one_line)) {
     const store::MessageBoardRecord& board = boards[line.number];
     if (board.is_tree)
-      lines.push_back(
-          store::format("%-36s%3d:%-32s", line.drawn.c_str(), line.number, board.name.c_str()));
+      lines.push_back(store::format("%-36s%3d:%-32s", line.drawn.c_str(), line.number,
+                                    store::drawable(board.name.view()).c_str()));
     else
       lines.push_back(store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number,
-                                    board.name.c_str(), board.message_count()));
+                                    store::drawable(board.name.view()).c_str(),
+                                    board.message_count()));
   }
   return lines;
 }
@@ -55,11 +58,11 @@ std::vector<std::string> file_board_lines(const store::FileBoardTree& boards) {
   for (const store::BoardTreeLine& line : store::board_tree_lines(boards, kDrawnWidth)) {
     const store::FileBoardRecord& board = boards[line.number];
     if (board.is_tree)
-      lines.push_back(
-          store::format("%-36s%3d:%s", line.drawn.c_str(), line.number, board.name.c_str()));
+      lines.push_back(store::format("%-36s%3d:%s", line.drawn.c_str(), line.number,
+                                    store::drawable(board.name.view()).c_str()));
     else
       lines.push_back(store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number,
-                                    board.name.c_str(), board.file_count));
+                                    store::drawable(board.name.view()).c_str(), board.file_count));
   }
   return lines;
 }

@@ -5,6 +5,7 @@
 
 #include "store/ascii.h"
 #include "store/format.h"
+#include "store/sjis.h"
 
 namespace setup {
 
@@ -63,15 +64,15 @@ bool BoardTreeModel::has_children(int r) const {
 std::string BoardTreeModel::choice_line(int n) const {
   const store::BoardRecord& r = record(n);
   const char* marks = brackets(r.is_tree != 0, one_line(n));
-  return store::format("%3d %c%-8s%c %-32s", n, marks[0], r.label.str().c_str(), marks[1],
-                       r.name.c_str());
+  return store::format("%3d %c%-8s%c %-32s", n, marks[0], store::drawable(r.label.view()).c_str(),
+                       marks[1], store::drawable(r.name.view()).c_str());
 }
 
 std::string BoardTreeModel::attribute_title(int n) const {
   const store::BoardRecord& r = record(n);
   const char* marks = traits_.title_marks_trees ? brackets(r.is_tree != 0, one_line(n)) : "[]";
-  return store::format("%3d %c%s%c %s", n, marks[0], r.label.str().c_str(), marks[1],
-                       r.name.c_str());
+  return store::format("%3d %c%s%c %s", n, marks[0], store::drawable(r.label.view()).c_str(),
+                       marks[1], store::drawable(r.name.view()).c_str());
 }
 
 std::vector<store::BoardTreeLine> BoardTreeModel::view_lines() const {
