@@ -182,8 +182,10 @@ void BoardTreeModel::exchange(int t, int u) {
     r.parent = swapped(r.parent, t, u);
     for (std::int16_t& child : r.children) child = swapped(child, t, u);
     if (messages_ == nullptr) continue;
-    // Default jumps and jump reply bits name boards by number too; they follow
-    // the boards, so that no board jumps to the place another board left.
+    // Default jumps and jump reply bits name boards by number too. They are
+    // exchanged as well, although only parents and children lists have to be:
+    // they follow the boards, so that no board jumps to, or refuses replies
+    // from, whatever took the number its target left.
     store::MessageBoardRecord& m = (*messages_)[n];
     m.default_jump = swapped(m.default_jump, t, u);
     const bool denied_t = m.jump_reply_denied(t);
