@@ -89,9 +89,16 @@ if "$prefix/bin/kzgen" "$work/generated" --boards 3 --messages 5 --users 3 --fil
   for mode in s c m f; do convert "$generated" "$generated" -t "$mode"; done
   cp "$generated"/*.DEF "$again/"
   for mode in s c m f; do convert "$again" "$again" -b "$mode"; done
-  for binary in KZ.BIN CHANNEL.BIN MBOARD.BIN MCHAIN.BIN FBOARD.BIN FCHAIN.BIN; do
+  for binary in KZ.BIN CHANNEL.BIN MBOARD.BIN MCHAIN.BIN FCHAIN.BIN; do
     cmp -s "$generated/$binary" "$again/$binary" || fail "$binary differs after -t and -b"
   done
+  # Free file boards are not in FILE.DEF: the converter gives them the
+  # creation defaults (download level 1), while kzgen writes them as a read
+  # leaves them (the download level raised to the read level, 7). No other
+  # byte may differ.
+  cmp -l "$generated/FBOARD.BIN" "$again/FBOARD.BIN" >"$work/fboard.cmp" 2>&1 || true
+  awk '!(($1 - 1) % 128 == 53 && $2 == 7 && $3 == 1) { bad = 1 } END { exit bad }' \
+    "$work/fboard.cmp" || fail "FBOARD.BIN differs after -t and -b"
 else
   fail "the installed kzgen failed:"
   cat "$work/kzgen.log" >&2
