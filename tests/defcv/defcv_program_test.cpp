@@ -1,8 +1,14 @@
 // Black-box tests of the KZDEFCV program: run in a temporary home, compare the
 // files it writes and what it prints byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <filesystem>
 
 #include "defcv/run_defcv.h"
 #include "support/temp_tree.h"
@@ -150,6 +156,58 @@ TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_EQ(result.output,
             kBanner + "KZ.DEF は通常のファイルではないので書き換えません。異常終了します。\n");
+}
+
+// A target that is a link, or that another process holds open, is refused
+// with its name and the reason; nothing is written, the link's target
+// included.
+TEST_F(DefcvProgram, LinkedOrHeldTargetsAreRefused) {
+  struct Case {
+    const char* target;
+    const char* input;
+    const char* fixture;
+    const char* arguments;
+  };
+  TempTree outside;
+  for (const Case& c : {Case{"KZ.DEF", "KZ.BIN", "fresh_KZ.BIN", "-c -t s"},
+                        Case{"KZ.BIN", "KZ.DEF", "fresh_KZ.DEF", "-c s"},
+                        Case{"CHANNEL.DEF", "CHANNEL.BIN", "channel_defaults.BIN", "-c -t c"},
+                        Case{"MBOARD.BIN", "MESS.DEF", "mess_tree.DEF", "-c m"}}) {
+    SCOPED_TRACE(c.target);
+    tree.write_file(c.input, read_fixture(c.fixture));
+    outside.write_file(c.target, "outside");
+    ASSERT_EQ(symlink(outside.path(c.target).c_str(), tree.path(c.target).c_str()), 0);
+    DefcvRun result = run(c.arguments);
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_TRUE(result.output.ends_with(
+        std::string(c.target) + " はシンボリックリンクなので書き換えません。異常終了します。\n"))
+        << result.output;
+    EXPECT_EQ(outside.read_file(c.target), "outside");
+    std::remove(tree.path(c.target).c_str());
+    std::remove(tree.path(c.input).c_str());
+  }
+
+  // Held open by another process (the host in an emulator, an editor).
+  tree.write_file("CHANNEL.BIN", "old");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(tree.path("CHANNEL.BIN").c_str(), O_RDONLY);
+    pause();
+    _exit(fd);
+  }
+  // Until the child has the file open.
+  const std::string fd_directory = "/proc/" + std::to_string(holder) + "/fd/";
+  for (int tries = 0; tries < 500 && !std::filesystem::exists(fd_directory + "3"); ++tries)
+    usleep(10000);
+  tree.write_file("CHANNEL.DEF", "");
+  DefcvRun result = run("-c c");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.output.find("CHANNEL.BIN はプロセス " + std::to_string(holder) + " ("),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(tree.read_file("CHANNEL.BIN"), "old");
 }
 
 TEST_F(DefcvProgram, NewFilesHoldingThePasswordAreOwnerOnly) {
