@@ -1,6 +1,7 @@
-// -t then -b gives back the same record and chain files for random trees in
-// which every place is placed, of every shape a definition file can carry:
-// names with blanks, tabs and ';', forward references, both jump-reply bases.
+// -t then -b gives back the same record and chain files, and -t again the same
+// text, for random trees in which every place is placed, of every shape a
+// definition file can carry: names and labels with blanks, tabs and ';',
+// labels that begin like numbers, forward references, both jump-reply bases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,11 +61,13 @@ class RandomTree {
     return value.empty() ? "N" : value;
   }
 
-  // Unique whatever the case, never read as a number.
+  // Unique whatever the case; a blank, a tab or ';' inside, a digit first now
+  // and then (such a label is named by its number).
   std::string label(std::set<std::string>& taken) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+    static const char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_ \t;";
     for (;;) {
-      std::string value(1, letters[random_() % 52]);
+      std::string value(1, letters[random_() % 62]);
       std::size_t length = random_() % 8;
       while (value.size() <= length) value += letters[random_() % (sizeof(letters) - 1)];
       std::string upper;
@@ -112,7 +115,7 @@ class RandomTree {
 };
 
 template <class Tree>
-void check_round_trips(const char* mode, unsigned seed) {
+void check_round_trips(const char* mode, const char* definition_name, unsigned seed) {
   TempTree dir;
   ScopedEnv home("KZ_HOME", dir.root().c_str());
   ScopedEnv no_drive_a("KZ_DRIVE_A", nullptr);
@@ -136,15 +139,20 @@ void check_round_trips(const char* mode, unsigned seed) {
     auto first_difference = std::mismatch(records.begin(), records.end(), back.begin()).first;
     ASSERT_EQ(first_difference - records.begin(), 32768) << mode << " round " << round;
     ASSERT_EQ(dir.read_file(tree->kind().chain_file_name), chain) << mode << " round " << round;
+    // The text written again is the same text.
+    std::string definition = dir.read_file(definition_name);
+    ASSERT_EQ(defcv::run_converter({"-c", "-t", mode}, print), 0) << printed;
+    printed.clear();
+    ASSERT_EQ(dir.read_file(definition_name), definition) << mode << " round " << round;
   }
 }
 
 TEST(BoardRoundTrip, RandomMessageTreesComeBackByteForByte) {
-  check_round_trips<store::MessageBoardTree>("m", 20261220);
+  check_round_trips<store::MessageBoardTree>("m", "MESS.DEF", 20261220);
 }
 
 TEST(BoardRoundTrip, RandomFileTreesComeBackByteForByte) {
-  check_round_trips<store::FileBoardTree>("f", 20261221);
+  check_round_trips<store::FileBoardTree>("f", "FILE.DEF", 20261221);
 }
 
 }  // namespace

@@ -149,6 +149,51 @@ TEST_F(DefcvProgram, UnreadableInputsAreFatal) {
   EXPECT_EQ(tree.read_file("KZ.DEF"), "keep me");
 }
 
+// An input that is not a regular file would block (a FIFO) or never end (a
+// device); one larger than any real file of its kind is no such file. Each is
+// refused with one line before it is read, and nothing is written.
+TEST_F(DefcvProgram, InputsThatAreNoFilesOfTheirKindAreRefused) {
+  enum Kind { fifo, directory, sparse };
+  struct {
+    const char* arguments;
+    const char* input;
+    Kind kind;
+    long size;           // of a sparse file
+    const char* output;  // the file that must not appear
+    const char* line;
+  } cases[] = {
+      {"s", "KZ.DEF", fifo, 0, "KZ.BIN",
+       "KZ.DEF は通常のファイルではありません。異常終了します。\n"},
+      {"-t s", "KZ.BIN", fifo, 0, "KZ.DEF",
+       "KZ.BIN は通常のファイルではありません。異常終了します。\n"},
+      {"-t c", "CHANNEL.BIN", directory, 0, "CHANNEL.DEF",
+       "CHANNEL.BIN は通常のファイルではありません。異常終了します。\n"},
+      {"m", "MESS.DEF", sparse, 2147483647L, "MBOARD.BIN",
+       "MESS.DEF が大きすぎます。異常終了します。\n"},
+      {"-t m", "MBOARD.BIN", sparse, 2147483647L, "MESS.DEF",
+       "MBOARD.BIN が大きすぎます。異常終了します。\n"},
+      {"-t f", "FCHAIN.BIN", sparse, 65537, "FILE.DEF",
+       "FCHAIN.BIN が大きすぎます。異常終了します。\n"},
+  };
+  for (const auto& c : cases) {
+    TempTree dir;
+    dir.write_file("FBOARD.BIN", read_fixture("file_FBOARD.BIN"));
+    std::string path = dir.path(c.input);
+    if (c.kind == fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.kind == directory) dir.make_directory(c.input);
+    if (c.kind == sparse) {
+      dir.write_file(c.input, "");
+      ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    }
+    DefcvRun result = run_defcv(c.arguments, dir.root(), dir.root());
+    EXPECT_EQ(result.exit_code, 255) << c.arguments;
+    EXPECT_TRUE(result.output.ends_with(c.line)) << c.arguments << "\n" << result.output;
+    EXPECT_FALSE(dir.exists(c.output)) << c.arguments;
+  }
+}
+
 TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   tree.write_file("KZ.BIN", read_fixture("fresh_KZ.BIN"));
   tree.make_directory("KZ.DEF");  // a directory is never replaced
