@@ -64,6 +64,20 @@ void read_block_end(BoardParsers& parsers, FileBoardRecord& r, const BoardHead& 
   r.upload_confirm = reader.parse_switch_flag();
 }
 
+// A record as its file holds it, without the corrections that reading applies
+// for the programs' use: a record that the text does not carry is kept as it is.
+void take_stored(store::ConstBoardRecordBytes bytes, MessageBoardRecord& r) {
+  store::MessageBoardImage image;
+  store::decode_record(bytes, image);
+  store::from_image(image, r);
+}
+
+void take_stored(store::ConstBoardRecordBytes bytes, FileBoardRecord& r) {
+  store::FileBoardImage image;
+  store::decode_record(bytes, image);
+  store::from_image(image, r);
+}
+
 // The fields that a tree's block does not carry: a tree keeps them from the
 // record file, so that converting to text and back changes nothing.
 void keep_tree_fields(MessageBoardRecord& r, const MessageBoardRecord& old) {
@@ -263,8 +277,7 @@ class TextToBinary {
     std::optional<std::string> bytes = converter_.read_binary_input(name, name);
     if (!bytes || bytes->size() < store::kBoardCount * store::kBoardRecordSize) return;
     old_ = std::make_unique<Tree>();
-    for (int n = 0; n < store::kBoardCount; ++n)
-      old_->take_record_image(n, record_bytes(*bytes, n));
+    for (int n = 0; n < store::kBoardCount; ++n) take_stored(record_bytes(*bytes, n), (*old_)[n]);
   }
 
   static store::ConstBoardRecordBytes record_bytes(const std::string& bytes, int n) {
@@ -285,7 +298,7 @@ class TextToBinary {
         continue;
       }
       old_->record_image(n, image);
-      tree_.take_record_image(n, image);
+      take_stored(image, tree_[n]);
       tree_[n].parent = store::kNotPlaced;
       tree_[n].children.clear();
     }

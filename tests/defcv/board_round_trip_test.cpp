@@ -1,5 +1,6 @@
 // -t then -b gives back the same record and chain files, and -t again the same
-// text, for random trees in which every place is placed, of every shape a
+// text, for random trees with free boards and trees that hold reply settings
+// (the record file keeps what the text does not carry), of every shape a
 // definition file can carry: names and labels with blanks, tabs and ';',
 // labels that begin like numbers, forward references, both jump-reply bases.
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ class RandomTree {
     for (int n = 1; n < store::kBoardCount; ++n) order[n - 1] = n;
     std::shuffle(order.begin(), order.end(), random_);
     for (int n : order) {
+      // A free board: not in the tree, its record kept all the same.
+      if (random_() % 10 == 0) {
+        tree[n].is_tree = coin();
+        continue;
+      }
       int parent = trees[random_() % trees.size()];
       tree[n].parent = static_cast<std::int16_t>(parent);
       tree[n].is_tree = random_() % 3 == 0;
@@ -89,9 +95,10 @@ class RandomTree {
 
   // Jump-reply bits that the written base and exception lines describe
   // exactly: places not in use follow the base, and fewer than 100 differ.
+  // Trees get them too: a tree's block does not carry them, its record keeps
+  // them.
   void kind_fields(store::MessageBoardTree& tree, int n) {
     store::MessageBoardRecord& r = tree[n];
-    if (r.is_tree) return;
     r.res_allowed = coin();
     r.default_jump = static_cast<std::int16_t>(coin() ? 0 : random_() % store::kBoardCount);
     r.one_line = coin();
@@ -108,7 +115,7 @@ class RandomTree {
   void kind_fields(store::FileBoardTree& tree, int n) {
     store::FileBoardRecord& r = tree[n];
     r.download_level = static_cast<std::int16_t>(r.read_level + random_() % (8 - r.read_level));
-    if (!r.is_tree) r.upload_confirm = coin();
+    r.upload_confirm = coin();
   }
 
   std::mt19937 random_;
@@ -123,6 +130,8 @@ void check_round_trips(const char* mode, const char* definition_name, unsigned s
   std::string printed;
   auto print = [&](std::string_view text) { printed += text; };
   RandomTree random(seed);
+  // Every other round goes through a UTF-8 text.
+  auto encoding = [](int round) { return std::string(round % 2 ? "-u" : "-c"); };
   for (int round = 0; round < 10; ++round) {
     auto tree = std::make_unique<Tree>();
     random.make(*tree);
@@ -130,9 +139,9 @@ void check_round_trips(const char* mode, const char* definition_name, unsigned s
     ASSERT_EQ(tree->write_chain_file(), 0);
     std::string records = dir.read_file(tree->kind().record_file_name);
     std::string chain = dir.read_file(tree->kind().chain_file_name);
-    ASSERT_EQ(defcv::run_converter({"-c", "-t", mode}, print), 0) << printed;
+    ASSERT_EQ(defcv::run_converter({"-c", encoding(round), "-t", mode}, print), 0) << printed;
     printed.clear();
-    ASSERT_EQ(defcv::run_converter({"-c", "-b", mode}, print), 0) << printed;
+    ASSERT_EQ(defcv::run_converter({"-c", encoding(round), "-b", mode}, print), 0) << printed;
     printed.clear();
     std::string back = dir.read_file(tree->kind().record_file_name);
     ASSERT_EQ(back.size(), records.size());
@@ -141,7 +150,7 @@ void check_round_trips(const char* mode, const char* definition_name, unsigned s
     ASSERT_EQ(dir.read_file(tree->kind().chain_file_name), chain) << mode << " round " << round;
     // The text written again is the same text.
     std::string definition = dir.read_file(definition_name);
-    ASSERT_EQ(defcv::run_converter({"-c", "-t", mode}, print), 0) << printed;
+    ASSERT_EQ(defcv::run_converter({"-c", encoding(round), "-t", mode}, print), 0) << printed;
     printed.clear();
     ASSERT_EQ(dir.read_file(definition_name), definition) << mode << " round " << round;
   }

@@ -194,6 +194,127 @@ TEST_F(DefcvProgram, InputsThatAreNoFilesOfTheirKindAreRefused) {
   }
 }
 
+// -n converts as -b would and writes nothing: on the text of the binary files
+// it finds nothing to change, after an edit exactly the edited fields.
+TEST_F(DefcvProgram, CheckListsTheFieldsThatWouldChange) {
+  struct {
+    const char* mode;
+    const char* definition;
+    const char* fixture;  // of the definition
+    std::vector<const char*> binaries;
+    std::vector<const char*> binary_fixtures;
+    std::string edit_from, edit_to;
+    std::string changes;
+  } cases[] = {
+      {"s",
+       "KZ.DEF",
+       "varied_KZ.DEF",
+       {"KZ.BIN"},
+       {"varied_KZ.BIN"},
+       "NOINPUT\t\t-5",
+       "NOINPUT\t\t300",
+       "system noinput: -5 → 300\n*** 1 changes in 1 records"},
+      {"c",
+       "CHANNEL.DEF",
+       "channel_varied.DEF",
+       {"CHANNEL.BIN"},
+       {"channel_varied.BIN"},
+       "115200\t",
+       "9600\t",
+       "channel 1 dte_speed: 115200 → 9600\n*** 1 changes in 1 records"},
+      {"m",
+       "MESS.DEF",
+       "mess_tree.DEF",
+       {"MBOARD.BIN", "MCHAIN.BIN"},
+       {"mess_MBOARD.BIN", "mess_MCHAIN.BIN"},
+       "C\t\t\t\t; 使用ドライブ\n2",
+       "D\t\t\t\t; 使用ドライブ\n5",
+       "board 20 drive: C → D\nboard 20 read_level: 2 → 5\n*** 2 changes in 1 records"},
+  };
+  for (const auto& c : cases) {
+    TempTree dir;
+    std::string definition = read_fixture(c.fixture);
+    dir.write_file(c.definition, definition);
+    for (std::size_t i = 0; i < c.binaries.size(); ++i)
+      dir.write_file(c.binaries[i], read_fixture(c.binary_fixtures[i]));
+    for (const char* name : c.binaries) {
+      struct utimbuf times = {1000, 1000};
+      ASSERT_EQ(utime(dir.path(name).c_str(), &times), 0);
+    }
+    DefcvRun same = run_defcv(std::string("-n ") + c.mode, dir.root(), dir.root());
+    EXPECT_EQ(same.exit_code, 0) << c.mode << "\n" << same.output;
+    EXPECT_TRUE(same.output.ends_with("\r*** 0 changes in 0 records, nothing written ***\n\n"))
+        << same.output;
+
+    std::string from = c.edit_from, to = c.edit_to;
+    for (std::string* text : {&from, &to}) {
+      std::string crlf;
+      for (char ch : *text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      *text = crlf;
+    }
+    std::size_t at = definition.find(from);
+    ASSERT_NE(at, std::string::npos) << c.mode;
+    dir.write_file(c.definition, definition.replace(at, from.size(), to));
+    DefcvRun edited = run_defcv(std::string("-n ") + c.mode, dir.root(), dir.root());
+    EXPECT_EQ(edited.exit_code, 1) << c.mode;
+    std::string output = edited.output.substr(edited.output.rfind('\r') + 1);
+    EXPECT_EQ(output, c.changes + ", nothing written ***\n\n") << c.mode;
+    for (std::size_t i = 0; i < c.binaries.size(); ++i) {
+      EXPECT_EQ(dir.read_file(c.binaries[i]), read_fixture(c.binary_fixtures[i])) << c.mode;
+      struct stat status {};
+      stat(dir.path(c.binaries[i]).c_str(), &status);
+      EXPECT_EQ(status.st_mtime, 1000) << c.binaries[i];
+    }
+  }
+  DefcvRun refused = run("-n -t s");
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.output, "Error ; -n と -t は同時に指定できません\n");
+}
+
+// -u: the definition file is UTF-8; inside, everything is Shift-JIS as ever.
+// Without -u a UTF-8 file is refused before it is read; a character that has no
+// Shift-JIS form is an error of its line.
+TEST_F(DefcvProgram, Utf8DefinitionsOnRequestOnly) {
+  const std::string utf8_definition = "NETNAME \xE3\x83\x8D\xE3\x83\x83\xE3\x83\x88\r\n";
+  tree.write_file("KZ.DEF", utf8_definition);
+  DefcvRun refused = run("s");
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.output, kBanner +
+                                "KZ.DEF は UTF-8 のファイルです。UTF-8 のまま変換するには -u "
+                                "を付けて下さい。異常終了します。\n");
+  EXPECT_FALSE(tree.exists("KZ.BIN"));
+
+  DefcvRun read = run("-u s");
+  EXPECT_EQ(read.exit_code, 0) << read.output;
+  tree.write_file("KZ.DEF", "NETNAME ネット\r\n");  // compiled to Shift-JIS
+  ASSERT_EQ(run("-c s").exit_code, 0);
+  std::string from_sjis = tree.read_file("KZ.BIN");
+  ASSERT_EQ(run("-c -u s").exit_code, 255);  // Shift-JIS is no UTF-8
+  tree.write_file("KZ.DEF", utf8_definition);
+  ASSERT_EQ(run("-c -u s").exit_code, 0);
+  EXPECT_EQ(tree.read_file("KZ.BIN"), from_sjis);
+
+  ASSERT_EQ(run("-c -u -t s").exit_code, 0);
+  std::string written = tree.read_file("KZ.DEF");
+  EXPECT_NE(written.find("NETNAME\t\t\xE3\x83\x8D\xE3\x83\x83\xE3\x83\x88\t;"), std::string::npos);
+  EXPECT_NE(written.find("\r\n"), std::string::npos);
+
+  tree.write_file("KZ.DEF",
+                  "NETNAME ok\r\n"
+                  "ID_SYSOP x\xF0\x9F\x98\x80\r\n"
+                  "; \xC3\xA9 in a comment counts too\r\n"
+                  "ID_GUEST \xFF\r\n");
+  DefcvRun errors = run("-c -u s");
+  EXPECT_EQ(errors.exit_code, 255);
+  EXPECT_EQ(errors.output, kBanner +
+                               "Converting 'KZ.DEF' to 'KZ.BIN'\n"
+                               "#0\r#1\rError KZ.DEF 2: Character U+1F600 has no Shift-JIS form\n"
+                               "#2\rError KZ.DEF 3: Character U+00E9 has no Shift-JIS form\n"
+                               "#3\rError KZ.DEF 4: Illegal UTF-8 byte\n"
+                               "#4\r*** 3 errors in KZ.DEF ***\n\n");
+  EXPECT_EQ(tree.read_file("KZ.BIN"), from_sjis);
+}
+
 TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   tree.write_file("KZ.BIN", read_fixture("fresh_KZ.BIN"));
   tree.make_directory("KZ.DEF");  // a directory is never replaced
