@@ -313,6 +313,19 @@ TEST_F(DefcvProgram, Utf8DefinitionsOnRequestOnly) {
                                "#3\rError KZ.DEF 4: Illegal UTF-8 byte\n"
                                "#4\r*** 3 errors in KZ.DEF ***\n\n");
   EXPECT_EQ(tree.read_file("KZ.BIN"), from_sjis);
+
+  // The NEC code of a character that code page 932 also has as JIS comes back
+  // as the JIS one: -u -t says which line.
+  tree.write_file("KZ.DEF",
+                  "NETNAME A\x87\x90"
+                  "B\r\n");
+  ASSERT_EQ(run("-c s").exit_code, 0);
+  DefcvRun warned = run("-c -u -t s");
+  EXPECT_EQ(warned.exit_code, 0);
+  EXPECT_NE(
+      warned.output.find("\nWarning KZ.DEF 10: Not the same Shift-JIS bytes when read back\n"),
+      std::string::npos)
+      << warned.output;
 }
 
 TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {

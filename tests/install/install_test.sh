@@ -140,9 +140,11 @@ for program in "${programs[@]}"; do
   grep -qw 'KZ_HOME' <<<"$(section "$text" FILES)$(section "$text" DESCRIPTION)" ||
     fail "$program.1 does not say where KZ.BIN is found"
   codes=$(section "$text" "EXIT STATUS" | awk '/^       [0-9]+( |$)/ { print $1 }' | xargs)
-  [ "$codes" = "0 255" ] || fail "$program.1 lists the exit codes '$codes'"
+  expected_codes="0 255"
+  [ "$program" = KZDEFCV ] && expected_codes="0 1 255"  # 1: -n found changes
+  [ "$codes" = "$expected_codes" ] || fail "$program.1 lists the exit codes '$codes'"
   if [ "$program" = KZDEFCV ]; then
-    for option in -b -t -c -?; do
+    for option in -b -t -c -u -n -?; do
       has_tag "$text" OPTIONS "$option" || fail "KZDEFCV.1 does not explain $option"
     done
     for mode in S C M F; do
