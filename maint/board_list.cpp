@@ -5,9 +5,7 @@
 #include "maint/file_maintenance.h"
 #include "maint/maintenance_texts.h"
 #include "maint/message_maintenance.h"
-#include "store/board_tree_lines.h"
 #include "store/format.h"
-#include "store/sjis.h"
 #include "toolkit/message_window.h"
 #include "toolkit/progress_window.h"
 #include "toolkit/yes_no_prompt.h"
@@ -16,19 +14,12 @@ namespace maint {
 
 namespace {
 
-constexpr std::size_t kDrawnWidth = 36;
 constexpr std::size_t kNumberColumn = 37;
 constexpr int kLoadColumn = 12, kLoadLine = 10;
 
 constexpr const char* kMessageLoadTitle = "メッセージボードデータ読み込み";
 constexpr const char* kMessageUnreadable = "メッセージボードデータが読めないので異常終了します";
 constexpr const char* kFileUnreadable = "ファイルボードデータが読めないので異常終了します";
-
-std::string top_line(const store::BoardRecord& top) {
-  const std::string label = "(" + store::drawable(top.label.view()) + ")";
-  return store::format("%-36s%3d:%-32s登録数", label.c_str(), 0,
-                       store::drawable(top.name.view()).c_str());
-}
 
 store::BoardTree& tree_of(MaintenanceContext& context, BoardKind kind) {
   if (kind == BoardKind::message) return context.message_boards;
@@ -38,32 +29,16 @@ store::BoardTree& tree_of(MaintenanceContext& context, BoardKind kind) {
 }  // namespace
 
 std::vector<std::string> message_board_lines(const store::MessageBoardTree& boards) {
-  std::vector<std::string> lines{top_line(boards[0])};
-  auto one_line = [&](int n) { return boards[n].one_line != 0; };
-  for (const store::BoardTreeLine& line : store::board_tree_lines(boards, kDrawnWidth, one_line)) {
-    const store::MessageBoardRecord& board = boards[line.number];
-    if (board.is_tree)
-      lines.push_back(store::format("%-36s%3d:%-32s", line.drawn.c_str(), line.number,
-                                    store::drawable(board.name.view()).c_str()));
-    else
-      lines.push_back(store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number,
-                                    store::drawable(board.name.view()).c_str(),
-                                    board.message_count()));
-  }
+  std::vector<std::string> lines;
+  for (const BoardListLine& line : message_board_list(boards))
+    lines.push_back(screen_line(line, BoardKind::message));
   return lines;
 }
 
 std::vector<std::string> file_board_lines(const store::FileBoardTree& boards) {
-  std::vector<std::string> lines{top_line(boards[0])};
-  for (const store::BoardTreeLine& line : store::board_tree_lines(boards, kDrawnWidth)) {
-    const store::FileBoardRecord& board = boards[line.number];
-    if (board.is_tree)
-      lines.push_back(store::format("%-36s%3d:%s", line.drawn.c_str(), line.number,
-                                    store::drawable(board.name.view()).c_str()));
-    else
-      lines.push_back(store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number,
-                                    store::drawable(board.name.view()).c_str(), board.file_count));
-  }
+  std::vector<std::string> lines;
+  for (const BoardListLine& line : file_board_list(boards))
+    lines.push_back(screen_line(line, BoardKind::file));
   return lines;
 }
 
@@ -104,12 +79,12 @@ void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWi
   window.set_position(1, 2);
   window.set_content_size(80, rows - 4);
   window.set_maximum_size(80, rows - 2);
+  std::vector<BoardListLine> lines;
   auto build = [&] {
     window.clear_items_keeping_position();
-    const std::vector<std::string> lines = kind == BoardKind::message
-                                               ? message_board_lines(context.message_boards)
-                                               : file_board_lines(context.file_boards);
-    for (const std::string& line : lines) window.add_item(line);
+    lines = kind == BoardKind::message ? message_board_list(context.message_boards)
+                                       : file_board_list(context.file_boards);
+    for (const BoardListLine& line : lines) window.add_item(screen_line(line, kind));
     window.restore_position();
     window.redraw_highlight();
   };
@@ -122,8 +97,9 @@ void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWi
       prompt.set_question(texts::kQuitQuestion);
       if (prompt.ask()) break;
     } else if (keys.select.matches()) {
-      const int board = board_number_of_line(window.current_text());
-      if (board >= 0) {
+      const int item = window.item_number();
+      if (item >= 1 && item <= static_cast<int>(lines.size())) {
+        const int board = lines[static_cast<std::size_t>(item) - 1].number;
         if (kind == BoardKind::message)
           maintain_message_board(context, board);
         else

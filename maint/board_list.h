@@ -3,8 +3,9 @@
 // entries of every board. Choosing a board runs its maintenance; the list is
 // then built again, on the same line, with the new count.
 //
-// A line is the drawn tree (store/board_tree_lines.h) cut at 36 bytes, the
-// board number from column 37, ':' and the name, and for a board its count:
+// The lines are made from the list model (maint/board_list_model.h): the drawn
+// tree cut at 36 bytes, the board number from column 37, ':' and the name,
+// and for a board its count:
 //
 //   " |----[MESS001]                          1:雑談ボード                        120"
 #pragma once
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "maint/board_list_model.h"
 #include "maint/engine/board_kind.h"
 #include "maint/maintenance_context.h"
 #include "toolkit/menu_window.h"
@@ -23,6 +25,7 @@ std::vector<std::string> message_board_lines(const store::MessageBoardTree& boar
 std::vector<std::string> file_board_lines(const store::FileBoardTree& boards);
 
 // The number that starts at column 37 of a list line; -1 when there is none.
+// The list itself takes the chosen board from its model, not from the text.
 int board_number_of_line(std::string_view line);
 
 // Reads the 256 records with the header scans and then the chain file, with

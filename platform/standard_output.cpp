@@ -54,6 +54,20 @@ void print(std::string_view sjis) {
   write_bytes(sjis_to_utf8(text));
 }
 
+void print_error(std::string_view sjis) {
+  std::fflush(stdout);
+  const std::string text = utf8_output ? sjis_to_utf8(sjis) : std::string(sjis);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void print_unconverted(std::string_view bytes) {
+  write_bytes(bytes);
+}
+
+std::string in_output_encoding(std::string_view sjis) {
+  return utf8_output ? sjis_to_utf8(sjis) : std::string(sjis);
+}
+
 void flush_standard_output() {
   std::fflush(stdout);
 }

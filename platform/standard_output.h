@@ -3,6 +3,7 @@
 // otherwise.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -11,5 +12,13 @@ namespace platform {
 void init_standard_output();
 void print(std::string_view sjis);
 void flush_standard_output();
+// Whole messages on standard error, in the same codeset.
+void print_error(std::string_view sjis);
+// Bytes that are already in their final encoding (JSON is UTF-8 whatever the
+// locale), on standard output as they are.
+void print_unconverted(std::string_view bytes);
+// A Shift-JIS text in the encoding that print uses, for a log file that
+// should read like the program's output.
+std::string in_output_encoding(std::string_view sjis);
 
 }  // namespace platform

@@ -50,13 +50,32 @@ void close_header_file(FileBoardRecord& board) {
   board.header_stream.close();
 }
 
-void scan_file_entries(FileBoardRecord& board) {
+namespace {
+
+void scan_file_entries_opened(FileBoardRecord& board, bool read_only) {
   board.file_count = 0;
-  platform::File* headers = open_header_file(board);
+  std::unique_ptr<platform::File> own;
+  platform::File* headers = nullptr;
+  if (read_only) {
+    own = platform::File::open(file_header_path(board), platform::Intent::read);
+    headers = own.get();
+  } else {
+    headers = open_header_file(board);
+  }
   if (!headers) return;
   long size = headers->size();
   if (size > 0) board.file_count = static_cast<std::int16_t>(std::min(size / kEntrySize, 32767L));
-  close_header_file(board);
+  if (!read_only) close_header_file(board);
+}
+
+}  // namespace
+
+void scan_file_entries(FileBoardRecord& board) {
+  scan_file_entries_opened(board, false);
+}
+
+void scan_file_entries_read_only(FileBoardRecord& board) {
+  scan_file_entries_opened(board, true);
 }
 
 EntryHandle::EntryHandle(FileBoardTree& boards) : boards_(boards) {}

@@ -24,8 +24,10 @@ std::string numbered_file_name(int number, const char* extension);
 // FHEADER.DAT for update, created empty when it is missing.
 platform::File* open_header_file(FileBoardRecord& board);
 void close_header_file(FileBoardRecord& board);
-// file_count becomes the number of whole entries in the header file.
+// file_count becomes the number of whole entries in the header file. Read
+// only, the file is opened for reading and never created.
 void scan_file_entries(FileBoardRecord& board);
+void scan_file_entries_read_only(FileBoardRecord& board);
 
 // One file entry with where it lies, and where it was reached from when an
 // alias was followed. A handle holds the header stream of its board while it

@@ -48,9 +48,18 @@ void close_text_file(MessageBoardRecord& board) {
   board.text_stream.close();
 }
 
-void scan_message_headers(MessageBoardRecord& board) {
+namespace {
+
+void scan_message_headers_opened(MessageBoardRecord& board, bool read_only) {
   static_cast<MessageRange&>(board) = MessageRange{};
-  platform::File* headers = open_header_file(board);
+  std::unique_ptr<platform::File> own;
+  platform::File* headers = nullptr;
+  if (read_only) {
+    own = platform::File::open(message_header_path(board), platform::Intent::read);
+    headers = own.get();
+  } else {
+    headers = open_header_file(board);
+  }
   if (!headers) return;
   board.first_number = number_at_offset(*headers, 0);
   long size = headers->size();
@@ -62,7 +71,17 @@ void scan_message_headers(MessageBoardRecord& board) {
     board.last_position = static_cast<std::int16_t>(std::min(last_offset / kSize, 32767L));
     board.last_number = number_at_offset(*headers, last_offset);
   }
-  close_header_file(board);
+  if (!read_only) close_header_file(board);
+}
+
+}  // namespace
+
+void scan_message_headers(MessageBoardRecord& board) {
+  scan_message_headers_opened(board, false);
+}
+
+void scan_message_headers_read_only(MessageBoardRecord& board) {
+  scan_message_headers_opened(board, true);
 }
 
 int read_message_header(platform::File& headers, long position, MessageHeader& header) {

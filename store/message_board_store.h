@@ -30,8 +30,11 @@ platform::File* open_text_file(MessageBoardRecord& board);
 void close_text_file(MessageBoardRecord& board);
 
 // Refreshes the board's message range from its header file: the numbers of
-// the first and the last record and the position of the last one.
+// the first and the last record and the position of the last one. Read only,
+// the file is opened for reading and never created (a missing one is an
+// empty board); otherwise as open_header_file.
 void scan_message_headers(MessageBoardRecord& board);
+void scan_message_headers_read_only(MessageBoardRecord& board);
 
 // Header record p of an open header file; 0 on success, -1 when not all 256
 // bytes are there (read) or could be written (write).
