@@ -23,7 +23,7 @@ Store directory(store::DirectoryText SystemImage::*field) {
 template <class Number>
 Store integer(Number SystemImage::*field) {
   return [field](DefinitionReader& r, SystemImage& s) {
-    s.*field = static_cast<Number>(r.parse_integer(8 * sizeof(Number)));
+    s.*field = static_cast<Number>(r.parse_integer());
   };
 }
 
@@ -37,7 +37,7 @@ Store flag(std::uint8_t SystemImage::*field) {
 
 Store hex(std::uint16_t SystemImage::*field) {
   return [field](DefinitionReader& r, SystemImage& s) {
-    s.*field = static_cast<std::uint16_t>(r.parse_hex(16));
+    s.*field = static_cast<std::uint16_t>(r.parse_hex());
   };
 }
 
@@ -102,9 +102,8 @@ std::vector<SystemKeyword> build_table() {
       {"EXTHELP", switch_of(sw::exthelp)},
       {"AUTOMAILOPT",
        [](DefinitionReader& r, SystemImage& s) {
-         // The hour is stored plus one: -1 (none) is 0.
-         std::int64_t hour = r.parse_integer_in({-1, 0xFFFE});
-         s.automailopt = static_cast<std::uint16_t>(hour + 1);
+         std::int16_t hour = r.parse_integer();
+         s.automailopt = static_cast<std::uint16_t>(hour == -1 ? 0 : hour + 1);
        }},
       {"NEWSMODE", integer(&SystemImage::newsmode)},
       {"FILENEWSTIME", integer(&SystemImage::filenewstime)},

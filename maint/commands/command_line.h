@@ -1,0 +1,72 @@
+// KZM's command line: "KZM COMMAND ..." does one maintenance task without a
+// terminal and ends with an exit code; "KZM" alone is the full-screen program.
+//
+//   KZM list [--json]
+//   KZM prune BOARD (--remove N | --keep N | --before YYYY-MM-DD) [--dry-run] [--json]
+//   KZM compact (BOARD | --all) [--dry-run] [--json]
+//   KZM check [BOARD...] [--json]
+//   KZM undo [--dry-run] [--json]
+//
+// Every command also takes --log FILE. Options and boards may come in any
+// order after the command. Parsing only looks at the words: which boards
+// exist is the command's business (an unknown one is a usage error too).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maint::commands {
+
+// The exit codes of every command.
+enum ExitCode : int {
+  kDone = 0,          // done, or nothing to do
+  kFindings = 1,      // check found problems
+  kUsageError = 2,    // the command line is wrong, or names no board
+  kRefused = 3,       // locked home, open files, unfinished journal, untrustworthy data
+  kFailedPartWay = 4  // a run failed part-way; its journal allows recovery
+};
+
+enum class Command { list, prune, compact, check, undo };
+
+// How a prune says how many messages go.
+enum class PruneBy { remove, keep, before };
+
+struct Date {
+  int year = 0, month = 0, day = 0;
+};
+
+struct Arguments {
+  Command command = Command::list;
+  std::vector<std::string> boards;  // as typed: labels or numbers
+  bool all = false;                 // compact --all
+  PruneBy prune_by = PruneBy::remove;
+  int count = 0;  // --remove N / --keep N
+  Date before;    // --before
+  bool dry_run = false;
+  bool json = false;
+  std::string log_file;  // empty: no log
+};
+
+struct ParsedCommandLine {
+  std::optional<Arguments> arguments;
+  std::string error;     // Shift-JIS line without its end, when there are no arguments
+  std::string usage;     // the usage line of the command, or of KZM as a whole
+  std::string log_file;  // --log's value, also when the rest was wrong
+};
+
+// The words after the program name; at least one.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& words);
+
+// "usage: KZM prune BOARD ..." of one command.
+const char* usage_of(Command command);
+
+// The command's name and words again, for log lines ("prune NEWS --keep 1000").
+std::string command_text(const std::vector<std::string>& words);
+
+// Runs the command of a non-empty command line (--help and --version are
+// answered before); returns its exit code.
+int run_command_line(const std::vector<std::string>& words);
+
+}  // namespace maint::commands

@@ -1,0 +1,53 @@
+#include "maint/commands/command_output.h"
+
+#include <ctime>
+
+#include "platform/file.h"
+#include "platform/standard_output.h"
+#include "store/format.h"
+
+namespace maint::commands {
+
+namespace {
+
+constexpr const char* kLogUnwritable = "KZM: %s に書き込めません";
+
+std::string local_time_now() {
+  const std::time_t now = std::time(nullptr);
+  char text[32] = "";
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+  return text;
+}
+
+}  // namespace
+
+CommandOutput::CommandOutput(bool json, std::string log_file, std::string command_text)
+    : json_(json), log_file_(std::move(log_file)), command_text_(std::move(command_text)) {}
+
+void CommandOutput::line(std::string_view sjis) {
+  if (json_) return;
+  platform::print(std::string(sjis) + "\n");
+}
+
+void CommandOutput::notice(std::string_view sjis) {
+  platform::print_error(std::string(sjis) + "\n");
+  // The log line names the program already.
+  if (summary_.empty()) summary_ = sjis.starts_with("KZM: ") ? sjis.substr(5) : sjis;
+}
+
+int CommandOutput::finish(int exit_code) {
+  if (json_ && !json_object_.empty()) platform::print_unconverted(json_object_ + "\n");
+  platform::flush_standard_output();
+  if (!log_file_.empty()) {
+    const std::string line = store::format("%s %s: %d %s", local_time_now().c_str(),
+                                           command_text_.c_str(), exit_code, summary_.c_str());
+    auto log = platform::File::open(log_file_, platform::Intent::append);
+    const std::string bytes = platform::in_output_encoding(line) + "\n";
+    if (!log || log->write(bytes.data(), bytes.size()) != bytes.size())
+      platform::print_error(store::format(kLogUnwritable, log_file_.c_str()) + "\n");
+  }
+  return exit_code;
+}
+
+}  // namespace maint::commands

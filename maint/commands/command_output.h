@@ -1,0 +1,40 @@
+// Where a command's words go. The result in the system's language goes to
+// standard output as lines; with --json standard output holds only the one
+// JSON object instead. Notices, refusals and errors are lines on standard
+// error either way, never a box and never a wait. With --log FILE one line
+// per run is appended to FILE: local time, the command, the exit code and
+// the run's summary, in the encoding of standard output.
+//
+//   2026-12-21 03:00:01 prune NEWS --keep 1000: 0 1200 個のメッセージを削除しました
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace maint::commands {
+
+class CommandOutput {
+ public:
+  CommandOutput(bool json, std::string log_file, std::string command_text);
+
+  bool json() const { return json_; }
+  // One line of the result (Shift-JIS, no line end); left out with --json.
+  void line(std::string_view sjis);
+  // One line on standard error (Shift-JIS, no line end). It is the log's
+  // summary unless a summary is set.
+  void notice(std::string_view sjis);
+  // The JSON object printed at the end with --json.
+  void set_json(std::string object) { json_object_ = std::move(object); }
+  // The text of the log line (Shift-JIS).
+  void set_summary(std::string sjis) { summary_ = std::move(sjis); }
+
+  // Prints the JSON object, appends the log line and flushes; returns the
+  // exit code.
+  int finish(int exit_code);
+
+ private:
+  bool json_;
+  std::string log_file_, command_text_, json_object_, summary_;
+};
+
+}  // namespace maint::commands

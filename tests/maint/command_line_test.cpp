@@ -1,0 +1,257 @@
+// KZM's command line, run as the real program on kzgen homes: usage errors,
+// the board list as text and JSON, the check's exit codes and a locked home.
+// Every run has its standard input closed, no TERM and no controlling
+// terminal, and is killed after a time-out: a command that waited for a key
+// or wanted a terminal would fail here.
+#include "maint/commands/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "maint/board_list.h"
+#include "maint/maintenance_main.h"
+#include "platform/encoding.h"
+#include "platform/home_lock.h"
+#include "store/file_board_store.h"
+#include "store/format.h"
+#include "store/message_board_store.h"
+#include "support/temp_tree.h"
+#include "tools/kzgen/generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_host_file;
+
+std::string utf8(std::string_view sjis) {
+  return platform::sjis_to_utf8(sjis);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct KzmRun {
+  int code = -1;
+  std::string out, err;  // UTF-8
+};
+
+class KzmCommands : public ::testing::Test {
+ protected:
+  // A small home: message boards 3-8 (3 the main one), file boards likewise,
+  // with no planted damage.
+  void SetUp() override {
+    kzgen::Settings settings;
+    settings.output_directory = tree_.path("out");
+    settings.messages = 30;
+    settings.text_bytes = 20000;
+    settings.users = 8;
+    settings.files = 3;
+    summary_ = kzgen::generate_home(settings);
+  }
+
+  KzmRun kzm(const std::string& arguments) const {
+    const std::string out = tree_.path("stdout"), err = tree_.path("stderr");
+    const std::string command = "cd '" + tree_.root() + "' && env -u TERM KZ_HOME='" +
+                                summary_.home + "' KZ_DRIVE_A='" + summary_.drive_root +
+                                "' LC_ALL=C.UTF-8 timeout 60 setsid -w '" KZM_PATH "' " +
+                                arguments + " <&- >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    KzmRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_host_file(out);
+    run.err = read_host_file(err);
+    return run;
+  }
+
+  // Every file of drive A with its bytes and modification time.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(summary_.drive_root)) {
+      const std::string path = entry.path().string();
+      struct stat st {};
+      stat(path.c_str(), &st);
+      files[path] = (entry.is_regular_file() ? read_host_file(path) : "<dir>") +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return files;
+  }
+
+  testing_support::TempTree tree_;
+  kzgen::HomeSummary summary_;
+};
+
+TEST_F(KzmCommands, UsageErrorsNameTheirCauseAndEndWithExitCodeTwo) {
+  struct Case {
+    const char* arguments;
+    const char* error;  // the first line on standard error
+    const char* usage;  // the start of the second
+  };
+  const Case cases[] = {
+      {"frob", "KZM: frob というコマンドはありません", "usage: KZM ["},
+      {"--frob", "KZM: --frob というオプションはありません", "usage: KZM ["},
+      {"list --dry-run", "KZM: --dry-run というオプションはありません", "usage: KZM list"},
+      {"list MESS003", "KZM: list にボードは指定できません", "usage: KZM list"},
+      {"list --json --json", "KZM: --json が二度指定されています", "usage: KZM list"},
+      {"list --log", "KZM: --log の後に値がありません", "usage: KZM list"},
+      {"check MESS003 NOPE", "KZM: ボード NOPE がありません", "usage: KZM check"},
+      {"check 200", "KZM: ボード 200 がありません", "usage: KZM check"},
+  };
+  for (const Case& c : cases) {
+    const KzmRun run = kzm(c.arguments);
+    const std::vector<std::string> err = lines_of(run.err);
+    EXPECT_EQ(run.code, 2) << c.arguments;
+    ASSERT_EQ(err.size(), 2u) << c.arguments << ": " << run.err;
+    EXPECT_EQ(err[0], utf8(c.error)) << c.arguments;
+    EXPECT_TRUE(err[1].starts_with(c.usage)) << c.arguments << ": " << err[1];
+    EXPECT_EQ(run.out, "") << c.arguments;
+  }
+}
+
+TEST_F(KzmCommands, ListShowsTheScreensLinesAndTheCountsAsJsonAndChangesNothing) {
+  const auto before = snapshot();
+  const KzmRun text = kzm("list --log kzm.log");
+  const KzmRun json = kzm("list --json");
+  EXPECT_EQ(snapshot(), before);
+  ASSERT_EQ(text.code, 0) << text.err;
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(text.err, "");
+
+  // The same lines as the screens' lists, without their trailing blanks.
+  testing_support::ScopedEnv home("KZ_HOME", summary_.home.c_str());
+  testing_support::ScopedDrives drives({{'A', summary_.drive_root}});
+  maint::MaintenanceRecords records;
+  ASSERT_TRUE(maint::load_configuration(records));
+  records.message_boards.set_scan(store::scan_message_headers_read_only);
+  records.file_boards.set_scan(store::scan_file_entries_read_only);
+  records.message_boards.set_read_only(true);
+  records.file_boards.set_read_only(true);
+  ASSERT_EQ(records.message_boards.read_all_records(), store::kBoardCount);
+  ASSERT_EQ(records.file_boards.read_all_records(), store::kBoardCount);
+  records.message_boards.read_chain_file();
+  records.file_boards.read_chain_file();
+  std::vector<std::string> expected{utf8("メッセージボード")};
+  auto add = [&](const std::vector<std::string>& screen_lines) {
+    for (std::string line : screen_lines) {
+      while (line.ends_with(' ')) line.pop_back();
+      expected.push_back(utf8(line));
+    }
+  };
+  add(maint::message_board_lines(records.message_boards));
+  expected.push_back("");
+  expected.push_back(utf8("ファイルボード"));
+  add(maint::file_board_lines(records.file_boards));
+  EXPECT_EQ(lines_of(text.out), expected);
+
+  // The log line: time, command, exit code, summary.
+  const std::string log = read_host_file(tree_.path("kzm.log"));
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d list --log kzm.log: 0 " +
+                      utf8("メッセージボード 5 個、ファイルボード 5 個") + "\n")))
+      << log;
+
+  // One object; every board with the count that kzgen wrote.
+  ASSERT_EQ(lines_of(json.out).size(), 1u);
+  EXPECT_TRUE(json.out.starts_with("{\"home\":\"A:\\\\BBS\",\"message_boards\":[{\"number\":0,"))
+      << json.out;
+  const std::size_t files_at = json.out.find("\"file_boards\":");
+  ASSERT_NE(files_at, std::string::npos);
+  auto object_of = [&](bool file, int place) {
+    const std::string start = store::format("{\"number\":%d,", place);
+    const std::size_t at = file ? json.out.find(start, files_at) : json.out.find(start);
+    if (at == std::string::npos || (!file && at > files_at)) return std::string();
+    return json.out.substr(at, json.out.find('}', at) - at + 1);
+  };
+  for (const auto& board : summary_.message_boards) {
+    if (!board.placed) continue;
+    EXPECT_TRUE(object_of(false, board.place)
+                    .ends_with(store::format("\"tree\":false,\"one_line\":%s,\"count\":%d}",
+                                             board.one_line ? "true" : "false", board.count)))
+        << object_of(false, board.place);
+  }
+  for (const auto& board : summary_.file_boards) {
+    if (!board.placed) continue;
+    EXPECT_TRUE(
+        object_of(true, board.place).ends_with(store::format("\"count\":%d}", board.entries)))
+        << object_of(true, board.place);
+  }
+  for (int tree : summary_.message_trees)
+    EXPECT_TRUE(
+        object_of(false, tree).ends_with("\"tree\":true,\"one_line\":false,\"count\":null}"))
+        << object_of(false, tree);
+}
+
+TEST_F(KzmCommands, CheckEndsCleanDamagedOrUncheckedWithZeroOneOrThree) {
+  const std::string headers = summary_.drive_root + "/MESS/MESS003/MHEADER.DAT";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    int code;
+    const char* last_line;  // of standard output, or of standard error for 3
+    const char* result;     // "result" of the JSON
+  };
+  const Case cases[] = {
+      {"clean", [] {}, 0, "問題は見つかりませんでした", "clean"},
+      {"a cut header file", [&] { fs::resize_file(headers, fs::file_size(headers) + 10); }, 1,
+       "1 件の問題が見つかりました", "findings"},
+      {"no board records", [&] { fs::remove(summary_.home + "/MBOARD.BIN"); }, 3,
+       "KZM: A:\\BBS\\MBOARD.BIN がオープンできません", "unchecked"},
+  };
+  for (const Case& c : cases) {
+    c.damage();
+    const auto before = snapshot();
+    const KzmRun text = kzm("check");
+    const KzmRun json = kzm("check --json");
+    EXPECT_EQ(snapshot(), before) << c.what;
+    EXPECT_EQ(text.code, c.code) << c.what << ": " << text.err;
+    EXPECT_EQ(json.code, c.code) << c.what;
+    const std::vector<std::string> lines = lines_of(c.code == 3 ? text.err : text.out);
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_EQ(lines.back(), utf8(c.last_line)) << c.what;
+    EXPECT_EQ(lines_of(json.out).size(), 1u) << c.what;
+    EXPECT_NE(json.out.find(store::format("\"result\":\"%s\",\"exit_code\":%d", c.result, c.code)),
+              std::string::npos)
+        << c.what << ": " << json.out;
+  }
+}
+
+TEST_F(KzmCommands, NamedBoardsAreCheckedAloneInTheirTree) {
+  fs::resize_file(summary_.drive_root + "/MESS/MESS003/MHEADER.DAT",
+                  fs::file_size(summary_.drive_root + "/MESS/MESS003/MHEADER.DAT") - 10);
+  // Labels in another case and numbers name boards of either tree.
+  EXPECT_EQ(kzm("check mess004 file003").code, 0);
+  const KzmRun damaged = kzm("check 3 --json");
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.out.find("\"checked\":{\"message_boards\":1,\"file_boards\":1,"),
+            std::string::npos)
+      << damaged.out;
+}
+
+TEST_F(KzmCommands, ALockedHomeIsRefusedWithExitCodeThree) {
+  auto lock = platform::lock_home(summary_.home);
+  ASSERT_TRUE(std::holds_alternative<platform::HomeLock>(lock));
+  for (const char* arguments : {"list", "check --json"}) {
+    const KzmRun run = kzm(arguments);
+    EXPECT_EQ(run.code, 3) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+    EXPECT_TRUE(run.err.starts_with("KZM: A:\\BBS ") &&
+                run.err.find(utf8("使用中")) != std::string::npos)
+        << arguments << ": " << run.err;
+  }
+}
+
+}  // namespace
