@@ -4,6 +4,7 @@
 // not reach (free boards) are not written.
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "defcv/board_definition.h"
@@ -28,10 +29,23 @@ const char* on_off(std::uint8_t flag) {
 // The places that get a block (or the top section): those the walk reaches.
 using Written = std::array<bool, store::kBoardCount>;
 
+// A label as its own line and the references carry it: in double quotes when
+// it holds a blank, a tab or ';'.
+std::string label_text(const store::BoardRecord& r) {
+  return definition_value(r.label.view());
+}
+
+// True when the way back would read `text` as a number, not as a label.
+bool reads_as_number(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  return !text.empty() && store::is_ascii_digit(text[0]);
+}
+
 // How a line names place p: by its label when the way back reads that label as
-// p (its place is written and no lower written place has the same label),
-// otherwise by its number, which the way back takes as it is. A number that
-// names no place (read from a damaged file) is written for the reader to report.
+// p (its place is written, no lower written place has the same label, and the
+// label does not begin like a number), otherwise by its number, which the way
+// back takes as it is. A number that names no place (read from a damaged file)
+// is written for the reader to report.
 std::string reference(const BoardTree& tree, const Written& written, int p) {
   if (!store::is_board_number(p)) return store::format("%d", p);
   std::string_view label = tree.record(p).label.view();
@@ -40,7 +54,8 @@ std::string reference(const BoardTree& tree, const Written& written, int p) {
     if (written[static_cast<std::size_t>(n)] &&
         store::equals_ignoring_ascii_case(tree.record(n).label.view(), label))
       resolved = n;
-  return resolved == p ? std::string(label) : store::format("%d", p);
+  if (resolved != p || label.empty() || reads_as_number(label)) return store::format("%d", p);
+  return label_text(tree.record(p));
 }
 
 // A board name is always written in double quotes.
@@ -70,7 +85,7 @@ std::string top_text(const BoardTree& tree, const BoardDefinitionTexts& texts) {
       "%-8s\t\t\t; ラベル  (推奨:TOP)\n"
       "%c\t\t\t\t; 使用ドライブ\n\n",
       kRule, texts.top_title, kRule, definition_value(top.name.view()).c_str(), texts.top_title,
-      top.label.str().c_str(), top.drive);
+      label_text(top).c_str(), top.drive);
 }
 
 // The lines both kinds share, from the rule to the parent line.
@@ -87,7 +102,7 @@ std::string block_start_text(const BoardTree& tree, const Written& written, int 
       "%s\t\t\t\t; デフォルトエントリ\n"
       "%s\t\t\t\t; デフォルト巡回\n"
       "%-8s\t\t\t; 親ツリー\n",
-      kRule, r.is_tree ? '*' : '#', n, on_off(r.in_use), r.label.str().c_str(),
+      kRule, r.is_tree ? '*' : '#', n, on_off(r.in_use), label_text(r).c_str(),
       quoted_name(r.name.view()).c_str(), r.drive, r.read_level, r.write_level,
       on_off(r.default_entry), on_off(r.default_patrol),
       reference(tree, written, r.parent).c_str());
@@ -125,6 +140,26 @@ std::string block_end_text(const FileBoardTree& tree, const Written&, int n) {
   return text;
 }
 
+// Names the places that hold a record but get no block (free boards): the text
+// does not carry them, the record file keeps them for the way back.
+template <class Tree>
+void print_free_boards(const Converter& converter, const Tree& tree, const Written& written) {
+  auto fresh = std::make_unique<Tree>();
+  std::array<std::uint8_t, store::kBoardRecordSize> image{}, fresh_image{};
+  for (int n = 1; n < store::kBoardCount; ++n) {
+    if (written[static_cast<std::size_t>(n)]) continue;
+    tree.record_image(n, image);
+    // A place never used holds its creation defaults, as they read back.
+    fresh->record_image(n, fresh_image);
+    fresh->take_record_image(n, fresh_image);
+    fresh->record_image(n, fresh_image);
+    if (image == fresh_image) continue;
+    converter.print(store::format("\nBoard %d [%s] is not in the tree, not written; %s keeps it", n,
+                                  tree.record(n).label.str().c_str(),
+                                  tree.kind().record_file_name));
+  }
+}
+
 template <class Tree>
 int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
   auto tree = std::make_unique<Tree>();
@@ -137,12 +172,20 @@ int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
   converter.print_banner();
   converter.print(texts.converting_to_text);
 
+  // The record file is read whole and only read: a missing one is never created.
+  std::optional<std::string> records =
+      converter.read_binary_input(kind.record_file_name, kind.record_file_name);
   for (int n = 0; n < store::kBoardCount; ++n) {
     converter.print(store::format(texts.record_progress, n));
-    if (tree->read_record(n) != 0) converter.fatal_unreadable(kind.record_file_name);
+    std::size_t offset = static_cast<std::size_t>(n) * store::kBoardRecordSize;
+    if (!records || records->size() < offset + store::kBoardRecordSize)
+      converter.fatal_unreadable(kind.record_file_name);
+    tree->take_record_image(n, store::ConstBoardRecordBytes(
+                                   reinterpret_cast<const std::uint8_t*>(records->data()) + offset,
+                                   store::kBoardRecordSize));
   }
-  tree->close_record_file();
   converter.print(texts.chain_line);
+  converter.check_input(kind.chain_file_name, kind.chain_file_name, kMaxBinaryBytes);
   if (tree->read_chain_file() != 0) converter.fatal_unreadable(kind.chain_file_name);
 
   auto writer = converter.begin_binary_to_text(platform::Access::normal);
@@ -170,6 +213,7 @@ int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
       writer->write(block_start_text(*tree, written, p) + block_end_text(*tree, written, p));
   }
   converter.finish_definition(*writer);
+  print_free_boards(converter, *tree, written);
   converter.print("\nComplete convert");
   return kExitNormal;
 }

@@ -3,10 +3,15 @@
 // board head (and marks the trees, so that a block may name a later tree as its
 // parent), Phase 2 builds the records and the children lists. Children are
 // listed in the order of their blocks. With any error nothing is written.
+#include <array>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "defcv/board_definition.h"
 #include "defcv/board_parsers.h"
+#include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
@@ -59,6 +64,110 @@ void read_block_end(BoardParsers& parsers, FileBoardRecord& r, const BoardHead& 
   r.upload_confirm = reader.parse_switch_flag();
 }
 
+// A record as its file holds it, without the corrections that reading applies
+// for the programs' use: a record that the text does not carry is kept as it is.
+void take_stored(store::ConstBoardRecordBytes bytes, MessageBoardRecord& r) {
+  store::MessageBoardImage image;
+  store::decode_record(bytes, image);
+  store::from_image(image, r);
+}
+
+void take_stored(store::ConstBoardRecordBytes bytes, FileBoardRecord& r) {
+  store::FileBoardImage image;
+  store::decode_record(bytes, image);
+  store::from_image(image, r);
+}
+
+// The fields that a tree's block does not carry: a tree keeps them from the
+// record file, so that converting to text and back changes nothing.
+void keep_tree_fields(MessageBoardRecord& r, const MessageBoardRecord& old) {
+  r.res_allowed = old.res_allowed;
+  r.default_jump = old.default_jump;
+  r.one_line = old.one_line;
+  r.forced_patrol = old.forced_patrol;
+  r.jump_res_denied = old.jump_res_denied;
+}
+
+void keep_tree_fields(FileBoardRecord& r, const FileBoardRecord& old) {
+  r.upload_confirm = old.upload_confirm;
+}
+
+const char* on_off(std::uint8_t flag) {
+  return flag ? "on" : "off";
+}
+
+// The fields of a record as a check shows them.
+using FieldValues = std::vector<std::pair<const char*, std::string>>;
+
+FieldValues common_fields(const store::BoardRecord& r) {
+  return {
+      {"name", "\"" + std::string(r.name.view()) + "\""},
+      {"label", std::string(r.label.view())},
+      {"drive", std::string(1, static_cast<char>(r.drive))},
+      {"read_level", store::format("%d", r.read_level)},
+      {"write_level", store::format("%d", r.write_level)},
+      {"in_use", on_off(r.in_use)},
+      {"default_entry", on_off(r.default_entry)},
+      {"default_patrol", on_off(r.default_patrol)},
+      {"parent", store::format("%d", r.parent)},
+      {"is_tree", on_off(r.is_tree)},
+  };
+}
+
+FieldValues fields(const MessageBoardRecord& r) {
+  FieldValues values = common_fields(r);
+  std::vector<int> refused;
+  for (int j = 0; j < store::kBoardCount; ++j)
+    if (r.jump_reply_denied(j)) refused.push_back(j);
+  values.insert(values.end(), {
+                                  {"res_allowed", on_off(r.res_allowed)},
+                                  {"default_jump", store::format("%d", r.default_jump)},
+                                  {"one_line", on_off(r.one_line)},
+                                  {"forced_patrol", on_off(r.forced_patrol)},
+                                  {"jump_res_denied", number_ranges(refused)},
+                              });
+  return values;
+}
+
+FieldValues fields(const FileBoardRecord& r) {
+  FieldValues values = common_fields(r);
+  values.insert(values.end(), {
+                                  {"download_level", store::format("%d", r.download_level)},
+                                  {"upload_confirm", on_off(r.upload_confirm)},
+                              });
+  return values;
+}
+
+// A chain file's groups: each tree's children, by tree number. Nothing for
+// bytes that are no chain file.
+std::optional<std::map<int, std::vector<int>>> chain_groups(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::map<int, std::vector<int>> groups;
+  std::vector<int>* group = nullptr;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    int word = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (!store::is_board_number(word)) return std::nullopt;
+    if (!group) {
+      group = &groups[word];
+    } else if (word == 0) {
+      group = nullptr;
+    } else {
+      group->push_back(word);
+    }
+  }
+  if (group) return std::nullopt;
+  return groups;
+}
+
+std::string children_text(const std::map<int, std::vector<int>>& groups, int t) {
+  auto group = groups.find(t);
+  if (group == groups.end()) return "none";
+  if (group->second.empty()) return "empty";
+  std::string text;
+  for (int c : group->second) text += (text.empty() ? "" : " ") + store::format("%d", c);
+  return text;
+}
+
 template <class Tree>
 class TextToBinary {
  public:
@@ -73,10 +182,14 @@ class TextToBinary {
   int run() {
     const std::string& definition = converter_.definition_name();
     const store::BoardKindTexts& kind = tree_.kind();
-    converter_.check_date(kind.record_file_name, kind.record_file_name, definition, definition);
-    converter_.check_date(kind.chain_file_name, kind.chain_file_name, definition, definition);
+    // A check writes nothing, so it has nothing to keep from being overwritten.
+    if (!converter_.options().check_only) {
+      converter_.check_date(kind.record_file_name, kind.record_file_name, definition, definition);
+      converter_.check_date(kind.chain_file_name, kind.chain_file_name, definition, definition);
+    }
     converter_.print_banner();
     DefinitionReader& first = converter_.begin_text_to_binary();
+    read_old_records();
     converter_.print(texts_.converting_to_binary);
     collect_labels(first);
     int errors = first.error_count();
@@ -157,6 +270,95 @@ class TextToBinary {
     if (head.valid) parsers_.declare(head.number);
   }
 
+  // The record file as it is: the places that no block declares keep their
+  // records from it. Only a file read whole counts.
+  void read_old_records() {
+    const char* name = tree_.kind().record_file_name;
+    std::optional<std::string> bytes = converter_.read_binary_input(name, name);
+    if (!bytes || bytes->size() < store::kBoardCount * store::kBoardRecordSize) return;
+    old_ = std::make_unique<Tree>();
+    for (int n = 0; n < store::kBoardCount; ++n) take_stored(record_bytes(*bytes, n), (*old_)[n]);
+  }
+
+  static store::ConstBoardRecordBytes record_bytes(const std::string& bytes, int n) {
+    return store::ConstBoardRecordBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+                                            static_cast<std::size_t>(n) * store::kBoardRecordSize,
+                                        store::kBoardRecordSize);
+  }
+
+  // A place that no block declares keeps its record, not placed, as the setup
+  // program keeps a board taken out of the tree; a declared tree keeps the
+  // fields its block does not carry.
+  void keep_old_records() {
+    if (!old_) return;
+    std::array<std::uint8_t, store::kBoardRecordSize> image{};
+    for (int n = 0; n < store::kBoardCount; ++n) {
+      if (parsers_.declared(n)) {
+        if (tree_[n].is_tree) keep_tree_fields(tree_[n], (*old_)[n]);
+        continue;
+      }
+      old_->record_image(n, image);
+      take_stored(image, tree_[n]);
+      tree_[n].parent = store::kNotPlaced;
+      tree_[n].children.clear();
+    }
+  }
+
+  // The chain file that the children lists give.
+  std::string chain_bytes() const {
+    std::string bytes;
+    auto put = [&](int word) {
+      bytes += {static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)};
+    };
+    for (int t = 0; t < store::kBoardCount; ++t) {
+      if (!tree_[t].placed() || !tree_[t].is_tree) continue;
+      put(t);
+      for (int c : tree_[t].children) put(c);
+      put(0);
+    }
+    return bytes;
+  }
+
+  // -n: what writing would change, field by field, in both files.
+  int list_changes() {
+    ChangeList changes(converter_);
+    const store::BoardKindTexts& kind = tree_.kind();
+    tree_.force_top_values();
+    if (!old_) {
+      changes.note(kind.record_file_name, "new file");
+    } else {
+      std::array<std::uint8_t, store::kBoardRecordSize> old_image{}, new_image{};
+      for (int n = 0; n < store::kBoardCount; ++n) {
+        std::string record = store::format("board %d", n);
+        FieldValues old_values = fields((*old_)[n]), new_values = fields(tree_[n]);
+        int before = changes.changes();
+        for (std::size_t i = 0; i < new_values.size(); ++i)
+          changes.compare(record, new_values[i].first, old_values[i].second, new_values[i].second);
+        old_->record_image(n, old_image);
+        tree_.record_image(n, new_image);
+        if (changes.changes() == before && old_image != new_image)
+          changes.note(record, "reserved bytes cleared");
+      }
+    }
+    std::optional<std::string> old_chain =
+        converter_.read_binary_input(kind.chain_file_name, kind.chain_file_name);
+    auto new_groups = chain_groups(chain_bytes());
+    auto old_groups = old_chain ? chain_groups(*old_chain) : std::nullopt;
+    if (!old_chain) {
+      changes.note(kind.chain_file_name, "new file");
+    } else if (!old_groups) {
+      changes.note(kind.chain_file_name, "not a chain file, written anew");
+    } else if (*old_chain != chain_bytes()) {
+      int before = changes.changes();
+      for (int t = 0; t < store::kBoardCount; ++t)
+        changes.compare(store::format("board %d", t), "children", children_text(*old_groups, t),
+                        children_text(*new_groups, t));
+      if (changes.changes() == before)
+        changes.note(kind.chain_file_name, "groups in another order");
+    }
+    return changes.finish();
+  }
+
   int finish(int errors) {
     if (errors != 0) {
       converter_.print(
@@ -164,6 +366,8 @@ class TextToBinary {
       if (texts_.complete_after_writing) converter_.print("Complete convert\n");
       return kExitFatal;
     }
+    keep_old_records();
+    if (converter_.options().check_only) return list_changes();
     if (!texts_.complete_after_writing) converter_.print("Complete convert\n");
     if (!tree_.save().ok) converter_.fatal_unwritable(tree_.record_file_name());
     if (tree_.write_chain_file() != 0) converter_.fatal_unwritable(tree_.chain_file_name());
@@ -175,6 +379,7 @@ class TextToBinary {
   const BoardDefinitionTexts& texts_;
   Tree tree_;
   BoardParsers parsers_;
+  std::unique_ptr<Tree> old_;  // the record file as it was, when it could be read whole
 };
 
 }  // namespace

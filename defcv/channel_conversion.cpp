@@ -4,6 +4,10 @@
 // comments are not read: blocks go to channels 1, 2, ... as they come.
 #include "defcv/channel_conversion.h"
 
+#include <array>
+#include <memory>
+
+#include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "defcv/system_conversion.h"
 #include "store/ascii.h"
@@ -137,9 +141,46 @@ std::string channel_piece(const ChannelRecord& c, int number) {
   return text;
 }
 
+// The fields of a block, in the order of its lines.
+constexpr const char* kFieldNames[] = {
+    "in_use",           "direct",          "dte_speed",           "reset_command", "init_command",
+    "answer_command",   "timeout",         "init_wait",           "use_hours",     "chat_allowed",
+    "filedown_allowed", "rest_chat_level", "rest_filedown_level", "connect_wait",
+};
+
+// -n: the fields that CHANNEL.BIN would change, channel by channel.
+int list_changes(Converter& converter, const ChannelRecords& channels) {
+  ChangeList changes(converter);
+  auto old = std::make_unique<ChannelRecords>();
+  old->name_file(channels.file().path());
+  converter.check_input(old->file().path(), store::kChannelFileName, kMaxBinaryBytes);
+  for (int n = 1; n <= store::kChannelCount; ++n) {
+    std::string record = store::format("channel %d", n);
+    if ((*old)[n].read(old->file()) != 0) {
+      changes.note(record, "new record");
+      continue;
+    }
+    auto old_values = definition_values(channel_piece((*old)[n], n), false);
+    auto new_values = definition_values(channel_piece(channels[n], n), false);
+    int before = changes.changes();
+    for (std::size_t i = 0; i < std::size(kFieldNames); ++i)
+      changes.compare(record, kFieldNames[i], old_values.at(i).second, new_values.at(i).second);
+    std::array<std::uint8_t, store::kChannelRecordSize> old_image{}, new_image{};
+    store::ChannelImage saved = channels[n];  // as writing sets its markers
+    saved.marker1 = store::kChannelMarker1;
+    saved.marker2 = store::kChannelMarker2;
+    store::encode_record(static_cast<const store::ChannelImage&>((*old)[n]), old_image);
+    store::encode_record(saved, new_image);
+    if (changes.changes() == before && old_image != new_image)
+      changes.note(record, "bytes outside the fields");
+  }
+  return changes.finish();
+}
+
 int text_to_binary(Converter& converter, ChannelRecords& channels) {
   const std::string& definition = converter.definition_name();
-  converter.check_date(channels.file().path(), store::kChannelFileName, definition, definition);
+  if (!converter.options().check_only)
+    converter.check_date(channels.file().path(), store::kChannelFileName, definition, definition);
   converter.print_banner();
   DefinitionReader& reader = converter.begin_text_to_binary();
   converter.print("Converting 'CHANNEL.DEF' to 'CHANNEL.BIN'\n");
@@ -151,6 +192,7 @@ int text_to_binary(Converter& converter, ChannelRecords& channels) {
   }
   // With errors the summary comes first; the completion line follows either way.
   bool clean = converter.finish_text_to_binary();
+  if (clean && converter.options().check_only) return list_changes(converter, channels);
   if (clean && channels.save_all() != 0) converter.fatal_unwritable(store::kChannelFileName);
   converter.print("Complete convert\n");
   return clean ? kExitNormal : kExitFatal;
@@ -160,6 +202,7 @@ int binary_to_text(Converter& converter, ChannelRecords& channels) {
   const std::string& definition = converter.definition_name();
   converter.check_date(definition, definition, channels.file().path(), store::kChannelFileName);
   converter.print_banner();
+  converter.check_input(channels.file().path(), store::kChannelFileName, kMaxBinaryBytes);
   for (int n = 0; n <= store::kChannelCount; ++n)
     if (channels[n].read(channels.file()) != 0) converter.fatal_unreadable(store::kChannelFileName);
   auto writer = converter.begin_binary_to_text(platform::Access::normal);

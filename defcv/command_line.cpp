@@ -42,6 +42,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         options.direction = option == 'b' ? Direction::to_binary : Direction::to_text;
       } else if (option == 'c') {
         options.no_date_check = true;
+      } else if (option == 'u') {
+        options.utf8 = true;
+      } else if (option == 'n') {
+        options.check_only = true;
       } else {
         return stop(CommandLineResult::usage);
       }
@@ -53,6 +57,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   }
   if (options.direction == Direction::none) options.direction = Direction::to_binary;
   if (options.mode == Mode::none) return stop(CommandLineResult::usage);
+  if (options.check_only && options.direction == Direction::to_text)
+    return stop(CommandLineResult::check_to_text);
   return parsed;
 }
 

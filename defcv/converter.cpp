@@ -1,11 +1,16 @@
 #include "defcv/converter.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "defcv/board_conversion.h"
 #include "defcv/channel_conversion.h"
 #include "defcv/command_line.h"
 #include "defcv/definition_reader.h"
 #include "defcv/system_conversion.h"
 #include "defcv/texts.h"
+#include "platform/encoding.h"
+#include "platform/input_file.h"
 #include "store/format.h"
 #include "store/refusal_texts.h"
 
@@ -70,10 +75,34 @@ void Converter::fatal_unwritable(std::string_view file_name) const {
   fatal(refused_or_failed + "。異常終了します。");
 }
 
+void Converter::refuse_input(platform::InputProblem problem, std::string_view name) const {
+  std::string shown(name);
+  if (problem == platform::InputProblem::not_regular)
+    fatal(store::format("%s は通常のファイルではありません。異常終了します。", shown.c_str()));
+  if (problem == platform::InputProblem::too_large)
+    fatal(store::format("%s が大きすぎます。異常終了します。", shown.c_str()));
+}
+
+void Converter::check_input(std::string_view path, std::string_view name,
+                            std::size_t max_bytes) const {
+  refuse_input(platform::check_input_file(path, max_bytes), name);
+}
+
+std::optional<std::string> Converter::read_binary_input(std::string_view path,
+                                                        std::string_view name) const {
+  platform::InputFile input = platform::read_input_file(path, kMaxBinaryBytes);
+  refuse_input(input.problem, name);
+  if (input.problem != platform::InputProblem::none) return std::nullopt;
+  return std::move(input.bytes);
+}
+
 void Converter::check_date(std::string_view output_path, std::string_view output_name,
                            std::string_view input_path, std::string_view input_name) const {
   if (options_.no_date_check) return;
-  if (!platform::File::open(output_path, platform::Intent::read)) return;
+  // Only a regular file is opened for the test: a FIFO would block the open.
+  if (platform::check_input_file(output_path, SIZE_MAX) != platform::InputProblem::none ||
+      !platform::File::open(output_path, platform::Intent::read))
+    return;
   auto output_time = platform::modification_time(output_path);
   auto input_time = platform::modification_time(input_path);
   if (!output_time || !input_time || *output_time <= *input_time) return;
@@ -88,23 +117,60 @@ void Converter::print_banner() const {
 }
 
 DefinitionReader& Converter::begin_text_to_binary() {
-  auto file = platform::TextReader::open(definition_name_);
-  if (!file) fatal_unreadable(definition_name_);
-  reader_ = std::make_unique<DefinitionReader>(*this, std::move(file));
+  if (!definition_) {
+    platform::InputFile input = platform::read_input_file(definition_name_, kMaxDefinitionBytes);
+    refuse_input(input.problem, definition_name_);
+    if (input.problem != platform::InputProblem::none) fatal_unreadable(definition_name_);
+    if (options_.utf8) {
+      definition_ = std::make_unique<DefinitionText>(DefinitionText::from_utf8(input.bytes));
+    } else if (platform::is_utf8_text(input.bytes)) {
+      fatal(
+          store::format("%s は UTF-8 のファイルです。UTF-8 のまま変換するには -u を付けて下さい。"
+                        "異常終了します。",
+                        definition_name_.c_str()));
+    } else {
+      definition_ = std::make_unique<DefinitionText>(DefinitionText::from_sjis(input.bytes));
+    }
+  }
+  reader_ = std::make_unique<DefinitionReader>(*this, definition_.get());
   return *reader_;
 }
 
-std::unique_ptr<platform::TextWriter> Converter::begin_binary_to_text(platform::Access access) {
+std::unique_ptr<DefinitionOutput> Converter::begin_binary_to_text(platform::Access access) {
   auto writer = platform::TextWriter::create(definition_name_, access);
   if (!writer) fatal_unwritable(definition_name_);
-  return writer;
+  return std::make_unique<DefinitionOutput>(std::move(writer));
 }
 
-void Converter::finish_definition(platform::TextWriter& writer) const {
-  if (!writer.close()) fatal_unwritable(definition_name_);
+void Converter::finish_definition(DefinitionOutput& output) const {
+  std::string text = std::move(output.text_);
+  if (options_.utf8) text = utf8_definition(text);
+  if (!output.file_->write(text) || !output.file_->close()) fatal_unwritable(definition_name_);
+}
+
+// The text in UTF-8. A line holding bytes with no UTF-8 form, or a character
+// that UTF-8 and back gives as other bytes (code page 932 has a few characters
+// twice), is named with a warning: reading the file back would change it.
+std::string Converter::utf8_definition(std::string_view sjis) const {
+  std::vector<platform::EncodingProblem> problems;
+  std::string utf8 = platform::sjis_to_utf8_checked(sjis, problems);
+  std::string back = platform::utf8_to_sjis_checked(utf8, problems);
+  std::size_t line_start = 0, back_start = 0;
+  for (int line = 1; line_start < sjis.size(); ++line) {
+    std::size_t line_end = std::min(sjis.find('\n', line_start), sjis.size());
+    std::size_t back_end = std::min(back.find('\n', back_start), back.size());
+    if (sjis.substr(line_start, line_end - line_start) !=
+        std::string_view(back).substr(back_start, back_end - back_start))
+      print(store::format("\nWarning %s %d: Not the same Shift-JIS bytes when read back",
+                          definition_name_.c_str(), line));
+    line_start = line_end + 1;
+    back_start = back_end + 1;
+  }
+  return utf8;
 }
 
 bool Converter::finish_text_to_binary() const {
+  if (reader_) reader_->report_remaining_problems();
   if (!reader_ || reader_->error_count() == 0) return true;
   print(
       store::format("*** %d errors in %s ***\n", reader_->error_count(), definition_name_.c_str()));
@@ -119,6 +185,9 @@ int run_converter(const std::vector<std::string>& arguments, const Print& print)
       return kExitFatal;
     case CommandLineResult::both_directions:
       print(kBothDirectionsError);
+      return kExitFatal;
+    case CommandLineResult::check_to_text:
+      print(kCheckToTextError);
       return kExitFatal;
     case CommandLineResult::run:
       break;

@@ -6,10 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "defcv/definition_text.h"
 #include "platform/file.h"
+#include "platform/input_file.h"
 #include "platform/text_file.h"
 #include "store/system_record.h"
 
@@ -24,9 +27,16 @@ struct Options {
   Mode mode = Mode::none;
   Direction direction = Direction::none;
   bool no_date_check = false;
+  bool utf8 = false;        // -u: the definition file is UTF-8
+  bool check_only = false;  // -n: convert as -b, write nothing, list what would change
 };
 
+// The largest inputs that a real file of each kind can be, with room to spare.
+inline constexpr std::size_t kMaxDefinitionBytes = 4 << 20;
+inline constexpr std::size_t kMaxBinaryBytes = 64 << 10;
+
 inline constexpr int kExitNormal = 0;
+inline constexpr int kExitChanges = 1;  // -n: something would change
 inline constexpr int kExitFatal = 255;
 
 // Thrown to end the run with an exit code; caught only by run_converter.
@@ -35,6 +45,19 @@ struct ConverterExit {
 };
 
 class DefinitionReader;
+
+// The definition file being written. The text gathers here and reaches the
+// file in one write when the conversion finishes it (in UTF-8 with -u).
+class DefinitionOutput {
+ public:
+  explicit DefinitionOutput(std::unique_ptr<platform::TextWriter> file) : file_(std::move(file)) {}
+  void write(std::string_view text) { text_ += text; }
+
+ private:
+  friend class Converter;
+  std::unique_ptr<platform::TextWriter> file_;
+  std::string text_;
+};
 
 class Converter {
  public:
@@ -47,6 +70,12 @@ class Converter {
   [[noreturn]] void fatal(std::string_view message) const;
   [[noreturn]] void fatal_unreadable(std::string_view file_name) const;
   [[noreturn]] void fatal_unwritable(std::string_view file_name) const;
+  // Ends the run when an input is not a regular file or is larger than any
+  // real file of its kind; a missing file passes (reading it then fails).
+  void check_input(std::string_view path, std::string_view name, std::size_t max_bytes) const;
+  // The whole binary input, read without ever creating it; nothing when it is
+  // missing or cannot be read. Not a regular file, or too large: the run ends.
+  std::optional<std::string> read_binary_input(std::string_view path, std::string_view name) const;
 
   // Refuses (exit 255) to overwrite an output that is newer than its input,
   // unless -c was given. Paths are DOS paths, names are what the messages show.
@@ -55,13 +84,17 @@ class Converter {
   void print_banner() const;
 
   const std::string& definition_name() const { return definition_name_; }
-  // Opens the definition file for reading (fatal when it cannot be opened); the
-  // line number and the error count start at 0.
+  // A reader from the first line of the definition file, whose line number and
+  // error count start at 0. The file is read once, at the first call: it must
+  // be a readable regular file of a sane size, and a UTF-8 file is refused
+  // unless -u was given (each ends the run).
   DefinitionReader& begin_text_to_binary();
   // Creates the definition file (fatal when it cannot be created).
-  std::unique_ptr<platform::TextWriter> begin_binary_to_text(platform::Access access);
-  // Closes a definition file that was written; fatal when it did not all reach the disk.
-  void finish_definition(platform::TextWriter& writer) const;
+  std::unique_ptr<DefinitionOutput> begin_binary_to_text(platform::Access access);
+  // Writes the text and closes the file; fatal when it did not all reach the
+  // disk. With -u, warns of each line that would not read back as the same
+  // Shift-JIS bytes.
+  void finish_definition(DefinitionOutput& output) const;
   // With errors counted prints the summary and returns false: nothing may be written.
   bool finish_text_to_binary() const;
 
@@ -71,6 +104,11 @@ class Converter {
   Options options_;
   Print print_;
   std::string definition_name_;
+  std::string utf8_definition(std::string_view sjis) const;
+  // Ends the run for an input that is not a regular file or is too large.
+  void refuse_input(platform::InputProblem problem, std::string_view name) const;
+
+  std::unique_ptr<DefinitionText> definition_;
   store::SystemRecord system_;
   std::unique_ptr<DefinitionReader> reader_;
 };

@@ -1,5 +1,7 @@
 #include "defcv/definition_reader.h"
 
+#include <algorithm>
+
 #include "defcv/converter.h"
 #include "defcv/texts.h"
 #include "store/format.h"
@@ -47,15 +49,51 @@ bool ends_line(std::string_view line, std::size_t pos) {
 
 }  // namespace
 
-DefinitionReader::DefinitionReader(const Converter& converter,
-                                   std::unique_ptr<platform::TextReader> file)
-    : converter_(converter), file_(std::move(file)) {}
+namespace {
+
+const DefinitionText kNoText;
+
+}  // namespace
+
+DefinitionReader::DefinitionReader(const Converter& converter, DefinitionText* text)
+    : converter_(converter), text_(text), cursor_(text ? *text : kNoText) {}
 
 void DefinitionReader::fetch_line() {
   converter_.print(store::format("#%d\r", line_number_));
-  file_->read_line(line_, kMaxLineBytes);
+  cursor_.read_line(line_, kMaxLineBytes);
   ++line_number_;
+  report_problems_before(cursor_.position(), line_number_);
   if (!line_.empty() && line_.back() == '\n') line_.pop_back();
+}
+
+void DefinitionReader::report_problems_before(std::size_t end, std::uint16_t line_number) {
+  if (!text_) return;
+  std::uint16_t saved = line_number_;
+  line_number_ = line_number;
+  for (; text_->problems_reported < text_->problems.size(); ++text_->problems_reported) {
+    const platform::EncodingProblem& problem = text_->problems[text_->problems_reported];
+    if (problem.offset >= end) break;
+    if (problem.code_point == platform::EncodingProblem::kMalformed)
+      error("Illegal UTF-8 byte");
+    else
+      error(store::format("Character U+%04X has no Shift-JIS form", problem.code_point));
+  }
+  line_number_ = saved;
+}
+
+void DefinitionReader::report_remaining_problems() {
+  if (!text_) return;
+  // Line numbers as the fetches would count them, from the last fetched line on.
+  std::size_t position = cursor_.position();
+  std::uint16_t line_number = line_number_;
+  while (text_->problems_reported < text_->problems.size() && position < text_->bytes.size()) {
+    std::size_t line_end = text_->bytes.find('\n', position);
+    std::size_t end = line_end == std::string::npos ? text_->bytes.size() : line_end + 1;
+    end = std::min(end, position + kMaxLineBytes);
+    ++line_number;
+    report_problems_before(end, line_number);
+    position = end;
+  }
 }
 
 void DefinitionReader::tokenize(std::string_view line) {
@@ -103,9 +141,9 @@ void DefinitionReader::next_positional_line() {
 }
 
 char DefinitionReader::peek_list_mark() {
-  int c = file_->get();
+  int c = cursor_.get();
   if (c == '+' || c == '-') return static_cast<char>(c);
-  if (c != EOF) file_->unget(c);
+  if (c != EOF) cursor_.unget(c);
   return 0;
 }
 

@@ -10,17 +10,28 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "defcv/definition_text.h"
 
 namespace defcv {
 
 class Converter;
 
+// The numbers a field takes. A field of n bits takes every number that it holds
+// signed or unsigned, so that a value written either way reads back.
+struct NumberRange {
+  std::int64_t lowest;
+  std::int64_t highest;
+};
+constexpr NumberRange bits_range(int bits) {
+  return {-(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << bits) - 1};
+}
+
 class DefinitionReader {
  public:
   static constexpr std::size_t kMaxLineBytes = 255;
 
-  DefinitionReader(const Converter& converter, std::unique_ptr<platform::TextReader> file);
+  // Reads `text` from its start; a reader without a text only tokenizes.
+  DefinitionReader(const Converter& converter, DefinitionText* text);
 
   // Fetches one line and tokenizes it; the caller looks at the key token.
   void read_keyword_line();
@@ -31,7 +42,7 @@ class DefinitionReader {
   void next_positional_line();
   // '+' or '-' when the next character is one (it is consumed), else 0.
   char peek_list_mark();
-  bool at_end() const { return file_->eof(); }
+  bool at_end() const { return cursor_.eof(); }
 
   const std::string& key() const { return key_; }
   const std::string& value() const { return value_; }
@@ -41,31 +52,43 @@ class DefinitionReader {
   void error(std::string_view text);
   void warning(std::string_view text);
   [[noreturn]] void fatal_error(std::string_view text);
+  // Reports, as errors, the characters without a Shift-JIS form on lines that
+  // no fetch has reached (lines after the last that a conversion reads).
+  void report_remaining_problems();
 
   // Value parsers: each reads the value token; on bad input it reports an
   // error and returns the error result.
   int parse_switch();  // on 1, off 0; error -1
   // A switch as a flag byte: an error counts as on (nothing is written then).
   std::uint8_t parse_switch_flag() { return parse_switch() == 0 ? 0 : 1; }
-  int parse_plus_minus();           // '-' 1, '+' 0; error -1
-  std::int16_t parse_integer();     // error -1
-  std::int32_t parse_long();        // error -1
-  std::uint32_t parse_hex();        // error 0xFFFFFFFF
-  std::string parse_text();         // the value token itself
-  std::string parse_directory();    // one trailing backslash removed
-  std::uint32_t parse_timetable();  // bit h for hour h; error all bits set
-  int parse_level();                // 1-7; error -1
-  std::uint8_t parse_drive();       // 'A'-'Z'; error 0xFF
+  int parse_plus_minus();  // '-' 1, '+' 0; error -1
+  // Numbers outside the field's range are "Too large number" or "Too short
+  // number" (result -1), never wrapped into it. A number that fits is returned
+  // in the field's bits (40000 for 16 bits is -25536).
+  std::int16_t parse_integer(int bits = 16);         // error -1
+  std::int64_t parse_integer_in(NumberRange range);  // error -1
+  std::int32_t parse_long();                         // error -1
+  std::uint32_t parse_hex(int bits = 32);            // error 0xFFFFFFFF
+  std::string parse_text();                          // the value token itself
+  std::string parse_directory();                     // one trailing backslash removed
+  std::uint32_t parse_timetable();                   // bit h for hour h; error all bits set
+  int parse_level();                                 // 1-7; error -1
+  std::uint8_t parse_drive();                        // 'A'-'Z'; error 0xFF
 
   // The tokenizer on its own, for a line without its line end.
   void tokenize(std::string_view line);
 
  private:
   void fetch_line();
+  // Reports the characters without a Shift-JIS form before `end`.
+  void report_problems_before(std::size_t end, std::uint16_t line_number);
+  // Reports a number outside the range; true when it lies inside.
+  bool in_range(std::int64_t number, NumberRange range);
   void message(const char* kind, std::string_view text) const;
 
   const Converter& converter_;
-  std::unique_ptr<platform::TextReader> file_;
+  DefinitionText* text_;
+  DefinitionCursor cursor_;
   std::string line_;
   std::string key_;
   std::string value_;

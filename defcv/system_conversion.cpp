@@ -1,8 +1,13 @@
 #include "defcv/system_conversion.h"
 
+#include <array>
+#include <memory>
+
+#include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "defcv/system_keywords.h"
 #include "platform/home.h"
+#include "store/ascii.h"
 #include "store/format.h"
 #include "store/level_names.h"
 #include "store/sjis.h"
@@ -282,10 +287,38 @@ std::string colour_piece(const SystemRecord& s) {
       s.cl_connect);
 }
 
+// -n: the keys whose values KZ.BIN would change.
+int list_changes(Converter& converter, const SystemRecord& system) {
+  ChangeList changes(converter);
+  auto old = std::make_unique<SystemRecord>();
+  converter.check_input(old->file_path(), store::kSystemFileName, kMaxBinaryBytes);
+  if (old->load() != 0) {
+    changes.note(store::kSystemFileName, "new file");
+    return changes.finish();
+  }
+  auto old_values = definition_values(system_definition_text(*old), true);
+  auto new_values = definition_values(system_definition_text(system), true);
+  for (std::size_t i = 0; i < new_values.size() && i < old_values.size(); ++i) {
+    std::string field;
+    for (char c : new_values[i].first) field += store::ascii_lower(c);
+    changes.compare("system", field, old_values[i].second, new_values[i].second);
+  }
+  std::array<std::uint8_t, store::kSystemRecordSize> old_image{}, new_image{};
+  store::encode_record(static_cast<const store::SystemImage&>(*old), old_image);
+  store::SystemImage saved = system;  // as saving sets its format words
+  saved.format_word1 = store::kSystemFormatWord1;
+  saved.format_word2 = store::kSystemFormatWord2;
+  store::encode_record(saved, new_image);
+  if (changes.changes() == 0 && old_image != new_image)
+    changes.note("system", "bytes outside the fields");
+  return changes.finish();
+}
+
 int text_to_binary(Converter& converter) {
   SystemRecord& system = converter.system();
   const std::string& definition = converter.definition_name();
-  converter.check_date(system.file_path(), store::kSystemFileName, definition, definition);
+  if (!converter.options().check_only)
+    converter.check_date(system.file_path(), store::kSystemFileName, definition, definition);
   converter.print_banner();
   DefinitionReader& reader = converter.begin_text_to_binary();
   converter.print("Converting 'KZ.DEF' to 'KZ.BIN'\n");
@@ -303,6 +336,7 @@ int text_to_binary(Converter& converter) {
     }
   } while (!reader.at_end());
   if (!converter.finish_text_to_binary()) return kExitFatal;
+  if (converter.options().check_only) return list_changes(converter, system);
   converter.print("Complete convert\n");
   if (system.save() != 0) converter.fatal_unwritable(store::kSystemFileName);
   return kExitNormal;
@@ -313,6 +347,7 @@ int binary_to_text(Converter& converter) {
   const std::string& definition = converter.definition_name();
   converter.check_date(definition, definition, system.file_path(), store::kSystemFileName);
   converter.print_banner();
+  converter.check_input(system.file_path(), store::kSystemFileName, kMaxBinaryBytes);
   if (system.load() != 0) converter.fatal_unreadable(store::kSystemFileName);
   auto writer = converter.begin_binary_to_text(platform::Access::owner_only);
   converter.print("Converting 'KZ.BIN' to 'KZ.DEF'\n");

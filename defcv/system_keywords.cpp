@@ -23,7 +23,7 @@ Store directory(store::DirectoryText SystemImage::*field) {
 template <class Number>
 Store integer(Number SystemImage::*field) {
   return [field](DefinitionReader& r, SystemImage& s) {
-    s.*field = static_cast<Number>(r.parse_integer());
+    s.*field = static_cast<Number>(r.parse_integer(8 * sizeof(Number)));
   };
 }
 
@@ -37,7 +37,7 @@ Store flag(std::uint8_t SystemImage::*field) {
 
 Store hex(std::uint16_t SystemImage::*field) {
   return [field](DefinitionReader& r, SystemImage& s) {
-    s.*field = static_cast<std::uint16_t>(r.parse_hex());
+    s.*field = static_cast<std::uint16_t>(r.parse_hex(16));
   };
 }
 
@@ -102,8 +102,9 @@ std::vector<SystemKeyword> build_table() {
       {"EXTHELP", switch_of(sw::exthelp)},
       {"AUTOMAILOPT",
        [](DefinitionReader& r, SystemImage& s) {
-         std::int16_t hour = r.parse_integer();
-         s.automailopt = static_cast<std::uint16_t>(hour == -1 ? 0 : hour + 1);
+         // The hour is stored plus one: -1 (none) is 0.
+         std::int64_t hour = r.parse_integer_in({-1, 0xFFFE});
+         s.automailopt = static_cast<std::uint16_t>(hour + 1);
        }},
       {"NEWSMODE", integer(&SystemImage::newsmode)},
       {"FILENEWSTIME", integer(&SystemImage::filenewstime)},

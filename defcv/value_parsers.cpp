@@ -13,18 +13,20 @@ namespace defcv {
 namespace {
 
 // Decimal conversion as atoi does it: leading white space, an optional sign,
-// then digits; anything after them is ignored. Wraps like the host's integers.
-std::uint64_t decimal_prefix(std::string_view text, bool* has_digits = nullptr) {
+// then digits; anything after them is ignored. A number too large for any
+// field stays too large instead of wrapping.
+std::int64_t decimal_prefix(std::string_view text, bool* has_digits = nullptr) {
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
   std::size_t pos = 0;
   while (pos < text.size() && store::is_c_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  std::uint64_t value = 0;
+  std::int64_t value = 0;
   std::size_t first_digit = pos;
-  while (pos < text.size() && store::is_ascii_digit(text[pos]))
-    value = value * 10 + static_cast<std::uint64_t>(text[pos++] - '0');
+  for (; pos < text.size() && store::is_ascii_digit(text[pos]); ++pos)
+    if (value < kSaturated) value = value * 10 + (text[pos] - '0');
   if (has_digits) *has_digits = pos > first_digit;
-  return negative ? ~value + 1 : value;
+  return negative ? -value : value;
 }
 
 bool looks_like_zero(const std::string& text) {
@@ -54,26 +56,42 @@ int DefinitionReader::parse_plus_minus() {
   return -1;
 }
 
-std::int16_t DefinitionReader::parse_integer() {
-  auto number = static_cast<std::int16_t>(decimal_prefix(value_));
+bool DefinitionReader::in_range(std::int64_t number, NumberRange range) {
+  if (number > range.highest) {
+    error("Too large number");
+    return false;
+  }
+  if (number < range.lowest) {
+    error("Too short number");
+    return false;
+  }
+  return true;
+}
+
+std::int64_t DefinitionReader::parse_integer_in(NumberRange range) {
+  std::int64_t number = decimal_prefix(value_);
   if (number == 0 && !looks_like_zero(value_)) {
     error(store::format("Illegal integer '%s'", value_.c_str()));
     return -1;
   }
-  return number;
+  return in_range(number, range) ? number : -1;
+}
+
+std::int16_t DefinitionReader::parse_integer(int bits) {
+  return static_cast<std::int16_t>(parse_integer_in(bits_range(bits)));
 }
 
 std::int32_t DefinitionReader::parse_long() {
-  auto number = static_cast<std::int32_t>(decimal_prefix(value_));
+  std::int64_t number = decimal_prefix(value_);
   if (number == 0 && !looks_like_zero(value_)) {
     error(store::format("Illegal long '%s'", value_.c_str()));
     return -1;
   }
-  return number;
+  return in_range(number, bits_range(32)) ? static_cast<std::int32_t>(number) : -1;
 }
 
 // As %x scans: white space, an optional sign, an optional 0x, hex digits.
-std::uint32_t DefinitionReader::parse_hex() {
+std::uint32_t DefinitionReader::parse_hex(int bits) {
   std::string_view text = value_;
   std::size_t pos = 0;
   while (pos < text.size() && store::is_c_space(text[pos])) ++pos;
@@ -82,15 +100,17 @@ std::uint32_t DefinitionReader::parse_hex() {
   if (pos + 2 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X') &&
       hex_digit(text[pos + 2]) >= 0)
     pos += 2;
-  std::uint32_t number = 0;
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
+  std::int64_t number = 0;
   std::size_t first_digit = pos;
-  while (pos < text.size() && hex_digit(text[pos]) >= 0)
-    number = number * 16 + static_cast<std::uint32_t>(hex_digit(text[pos++]));
+  for (; pos < text.size() && hex_digit(text[pos]) >= 0; ++pos)
+    if (number < kSaturated) number = number * 16 + hex_digit(text[pos]);
   if (pos == first_digit) {
     error(store::format("Illegal hex '%s'", value_.c_str()));
     return 0xFFFFFFFFu;
   }
-  return negative ? ~number + 1 : number;
+  if (negative) number = -number;
+  return in_range(number, bits_range(bits)) ? static_cast<std::uint32_t>(number) : 0xFFFFFFFFu;
 }
 
 std::string DefinitionReader::parse_text() {
@@ -123,7 +143,7 @@ std::uint32_t DefinitionReader::parse_timetable() {
 
 int DefinitionReader::parse_level() {
   bool has_digits = false;
-  auto number = static_cast<std::int64_t>(decimal_prefix(value_, &has_digits));
+  std::int64_t number = decimal_prefix(value_, &has_digits);
   if (!has_digits) {
     error("Integer expected");
     return -1;

@@ -2,6 +2,7 @@
 
 #include "store/board_tree_lines.h"
 #include "store/format.h"
+#include "store/sjis.h"
 
 namespace maint {
 
@@ -12,7 +13,7 @@ constexpr std::size_t kDrawnWidth = 36;
 BoardListLine top_line(const store::BoardRecord& top) {
   BoardListLine line;
   line.number = 0;
-  line.drawn = "(" + top.label.str() + ")";
+  line.drawn = "(" + store::drawable(top.label.view()) + ")";
   line.label = top.label.str();
   line.name = top.name.c_str();
   line.is_tree = true;
@@ -56,14 +57,15 @@ std::vector<BoardListLine> file_board_list(const store::FileBoardTree& boards) {
 }
 
 std::string screen_line(const BoardListLine& line, BoardKind kind) {
+  const std::string name = store::drawable(line.name);
   if (line.number == 0)
-    return store::format("%-36s%3d:%-32s登録数", line.drawn.c_str(), 0, line.name.c_str());
+    return store::format("%-36s%3d:%-32s登録数", line.drawn.c_str(), 0, name.c_str());
   if (!line.is_tree)
-    return store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number, line.name.c_str(),
+    return store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number, name.c_str(),
                          line.count);
   // A file tree's name is not padded: nothing follows it.
   return store::format(kind == BoardKind::message ? "%-36s%3d:%-32s" : "%-36s%3d:%s",
-                       line.drawn.c_str(), line.number, line.name.c_str());
+                       line.drawn.c_str(), line.number, name.c_str());
 }
 
 }  // namespace maint

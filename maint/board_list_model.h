@@ -31,7 +31,8 @@ std::vector<BoardListLine> message_board_list(const store::MessageBoardTree& boa
 std::vector<BoardListLine> file_board_list(const store::FileBoardTree& boards);
 
 // The line as the board list draws it: the drawn text padded to 36 bytes,
-// the number in three columns from column 37, ':' and the name, then for a
+// the number in three columns from column 37, ':' and the name (bytes that
+// cannot be drawn shown as blanks, store/sjis.h), then for a
 // board the count in five columns after a blank; the top line ends in the
 // column title "登録数".
 std::string screen_line(const BoardListLine& line, BoardKind kind);

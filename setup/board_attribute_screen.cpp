@@ -15,6 +15,7 @@
 #include "setup/setup_menu.h"
 #include "store/format.h"
 #include "store/level_names.h"
+#include "store/sjis.h"
 #include "toolkit/drive_chooser.h"
 #include "toolkit/message_window.h"
 #include "toolkit/text_field.h"
@@ -173,7 +174,8 @@ const AttributeItem kInUse = {
 
 const AttributeItem kLabel = {
     [](AttributeScreen& s) {
-      return store::format("ラベル             : %s", s.record().label.str().c_str());
+      return store::format("ラベル             : %s",
+                           store::drawable(s.record().label.view()).c_str());
     },
     nullptr,
     [](AttributeScreen& s, int item) {
@@ -191,7 +193,8 @@ const AttributeItem kLabel = {
 
 const AttributeItem kName = {
     [](AttributeScreen& s) {
-      return store::format("ボード名           : %-32s", s.record().name.c_str());
+      return store::format("ボード名           : %-32s",
+                           store::drawable(s.record().name.view()).c_str());
     },
     nullptr,
     [](AttributeScreen& s, int item) {
@@ -265,8 +268,9 @@ const AttributeItem kDefaultJump = {
     [](AttributeScreen& s) {
       const int target = s.message().default_jump;
       if (target == 0) return std::string("デフォルトジャンプ : 禁止");
-      const std::string label =
-          store::is_board_number(target) ? s.model().record(target).label.str() : std::string();
+      const std::string label = store::is_board_number(target)
+                                    ? store::drawable(s.model().record(target).label.view())
+                                    : std::string();
       return store::format("デフォルトジャンプ : %s(%d)", label.c_str(), target);
     },
     nullptr,

@@ -12,6 +12,7 @@
 #include "setup/setup_menu.h"
 #include "store/format.h"
 #include "store/refusal_texts.h"
+#include "store/sjis.h"
 #include "toolkit/double_byte.h"
 #include "toolkit/message_window.h"
 #include "toolkit/progress_window.h"
@@ -67,12 +68,15 @@ int BoardTreeEditor::record_under_cursor() const {
 void BoardTreeEditor::rebuild() {
   clear_items_keeping_position();
   const store::BoardRecord& top = model_.record(0);
-  const std::string top_drawn = store::cut_to_width("(" + top.label.str() + ")", kTreeLineWidth);
-  add_item(store::format("%-42s%3d:%s", top_drawn.c_str(), 0, top.name.c_str()));
+  const std::string top_drawn =
+      store::cut_to_width("(" + store::drawable(top.label.view()) + ")", kTreeLineWidth);
+  add_item(
+      store::format("%-42s%3d:%s", top_drawn.c_str(), 0, store::drawable(top.name.view()).c_str()));
   for (const store::BoardTreeLine& line : model_.view_lines()) {
     const store::BoardRecord& r = model_.record(line.number);
     const char* pattern = r.is_tree ? "%-42s%3d:%s" : "%-42s%3d:%-32s";
-    add_item(store::format(pattern, line.drawn.c_str(), line.number, r.name.c_str()));
+    add_item(store::format(pattern, line.drawn.c_str(), line.number,
+                           store::drawable(r.name.view()).c_str()));
   }
   restore_position();
   redraw_highlight();
@@ -276,7 +280,7 @@ void BoardTreeEditor::draw_stack_entry(int position) {
   s.place_cursor(column, 1);
   // The last entry a file board stack holds starts in column 80: what does not
   // fit the row is left out rather than written onto the shift-state line.
-  const std::string text = store::format(pattern, r.label.str().c_str());
+  const std::string text = store::format(pattern, store::drawable(r.label.view()).c_str());
   s.write(toolkit::fit_to_width(text, platform::Screen::columns - column + 1));
 }
 

@@ -5,6 +5,7 @@
 
 #include "store/ascii.h"
 #include "store/format.h"
+#include "store/sjis.h"
 
 namespace setup {
 
@@ -63,15 +64,15 @@ bool BoardTreeModel::has_children(int r) const {
 std::string BoardTreeModel::choice_line(int n) const {
   const store::BoardRecord& r = record(n);
   const char* marks = brackets(r.is_tree != 0, one_line(n));
-  return store::format("%3d %c%-8s%c %-32s", n, marks[0], r.label.str().c_str(), marks[1],
-                       r.name.c_str());
+  return store::format("%3d %c%-8s%c %-32s", n, marks[0], store::drawable(r.label.view()).c_str(),
+                       marks[1], store::drawable(r.name.view()).c_str());
 }
 
 std::string BoardTreeModel::attribute_title(int n) const {
   const store::BoardRecord& r = record(n);
   const char* marks = traits_.title_marks_trees ? brackets(r.is_tree != 0, one_line(n)) : "[]";
-  return store::format("%3d %c%s%c %s", n, marks[0], r.label.str().c_str(), marks[1],
-                       r.name.c_str());
+  return store::format("%3d %c%s%c %s", n, marks[0], store::drawable(r.label.view()).c_str(),
+                       marks[1], store::drawable(r.name.view()).c_str());
 }
 
 std::vector<store::BoardTreeLine> BoardTreeModel::view_lines() const {
@@ -181,8 +182,10 @@ void BoardTreeModel::exchange(int t, int u) {
     r.parent = swapped(r.parent, t, u);
     for (std::int16_t& child : r.children) child = swapped(child, t, u);
     if (messages_ == nullptr) continue;
-    // Default jumps and jump reply bits name boards by number too; they follow
-    // the boards, so that no board jumps to the place another board left.
+    // Default jumps and jump reply bits name boards by number too. They are
+    // exchanged as well, although only parents and children lists have to be:
+    // they follow the boards, so that no board jumps to, or refuses replies
+    // from, whatever took the number its target left.
     store::MessageBoardRecord& m = (*messages_)[n];
     m.default_jump = swapped(m.default_jump, t, u);
     const bool denied_t = m.jump_reply_denied(t);

@@ -45,7 +45,9 @@ void choose_speed(toolkit::Toolkit& toolkit, store::ChannelRecords& channels, in
   const int chosen = menu.run_for_item_number();
   ChannelRecord& channel = channels[n];
   if (chosen == manual) {
-    // A negative number is no speed: the field cannot hold it.
+    // A negative number is no speed: it is ignored and the speed stays as it
+    // was, like any other entry the field cannot hold, rather than stored as
+    // the huge unsigned value it would turn into.
     const auto entry = enter_long_number(toolkit, 40, 18, chosen + 8, -1);
     if (entry && *entry >= 0) channel.dte_speed = static_cast<std::uint32_t>(*entry);
   } else if (chosen != -1) {

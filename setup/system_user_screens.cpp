@@ -141,7 +141,9 @@ void run_operation_screen(toolkit::Toolkit& toolkit, store::SystemRecord& system
       switch_setting(system, "オンラインサインアップ     : ", sw::onlinesignup, "許可", "禁止"));
   screen.add_setting(switch_setting(system, "サインアップ後にデータ確認 : ", sw::signupcheck,
                                     "する    ", "しない  "));
-  // Only while the data check is on; a count is 0 to 255.
+  // Only while the data check is on; a count is 0 to 255. A negative count,
+  // like one of 256 or more, is ignored and the count stays as it was: no
+  // count of writes is below none.
   screen.add_setting(
       {[&system] { return "データ確認自動書込         : " + signup_write_text(system); },
        [&toolkit, &system](int item) {

@@ -102,6 +102,11 @@ class BoardTree {
   // After a pass of reads or writes (committing what was written); -1 when
   // the data could not be stored.
   int close_record_file();
+  // For a caller that reads or writes the record file as a whole: place n from
+  // the disk image of its record (with the kind's read-time corrections, no
+  // header scan), and the disk image of place n.
+  void take_record_image(int n, ConstBoardRecordBytes bytes) { decode(n, bytes); }
+  void record_image(int n, BoardRecordBytes bytes) const { encode(n, bytes); }
 
   // Children lists. Append and insert are refused when t or c is not 0-255, t
   // is not a tree, c is t, or c is already listed under t. Insert puts c after

@@ -29,7 +29,7 @@ struct Walk {
       const char* connector = in_use ? "----" : "\xA5\xA5\xA5\xA5";
       const char* brackets = child.is_tree ? "()" : (one_line && one_line(c)) ? "<>" : "[]";
       std::string drawn = format("%s%s%c%s%c", line_prefix.c_str(), connector, brackets[0],
-                                 child.label.str().c_str(), brackets[1]);
+                                 drawable(child.label.view()).c_str(), brackets[1]);
       lines.push_back({c, cut_to_width(drawn, width)});
       if (child.is_tree) {
         std::string next_prefix = prefix;

@@ -2,6 +2,7 @@
 // character; 0xA1-0xDF are single-byte katakana.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/sjis_bytes.h"
@@ -18,5 +19,11 @@ constexpr bool is_trail_byte(unsigned char c) {
 // True when the last byte of `text` is a single-byte character equal to `c`
 // (not the second byte of a double-byte character, as in 0x83 0x5C).
 bool ends_with_single_byte(std::string_view text, char c);
+
+// A field (a label, a name) as a screen line shows it: a control byte, and a
+// lead byte without a trail byte after it in the field, become a blank, so
+// that neither moves the cursor nor takes the next byte of the line for its
+// second half. The length, and so every column after it, stays.
+std::string drawable(std::string_view text);
 
 }  // namespace store

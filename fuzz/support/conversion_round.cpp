@@ -5,6 +5,7 @@
 #include "defcv/converter.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/system_round.h"
+#include "platform/encoding.h"
 
 namespace kz_fuzz {
 
@@ -44,6 +45,10 @@ void convert_definition(const std::uint8_t* data, std::size_t size, const Conver
     return;
   }
   KZ_FUZZ_CHECK(run({"-c", "-t", mode.word}) == defcv::kExitNormal);
+  // Built by clang, the programs' own texts are UTF-8: a file that -t writes
+  // from values that are UTF-8 too is a UTF-8 file, which -b refuses unless
+  // -u is given. The GCC build writes Shift-JIS, and no such file exists.
+  if (platform::is_utf8_text(workspace.read(std::string("a/BBS/") + mode.definition))) return;
   code = run({"-c", "-b", mode.word});
   if (round == Round::once) return;
   KZ_FUZZ_CHECK(code == defcv::kExitNormal);

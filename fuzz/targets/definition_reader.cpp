@@ -5,6 +5,7 @@
 
 #include "defcv/converter.h"
 #include "fuzz/support/fuzz_support.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ KZ_FUZZ_TARGET(definition_reader) {
 
   // Every fetch takes at least one byte until the end, so the lines are bounded.
   const std::size_t line_limit = size + 2;
+  // A UTF-8 file is refused before it is read.
+  if (platform::is_utf8_text(kz_fuzz::as_text(data, size))) {
+    try {
+      converter.begin_text_to_binary();
+      KZ_FUZZ_CHECK(false);
+    } catch (const defcv::ConverterExit& exit) {
+      KZ_FUZZ_CHECK(exit.code == defcv::kExitFatal);
+    }
+    return;
+  }
   defcv::DefinitionReader& keywords = converter.begin_text_to_binary();
   std::size_t lines = 0;
   do {

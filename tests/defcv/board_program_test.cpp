@@ -101,6 +101,7 @@ TEST_F(BoardProgram, BinaryToTextStopsOnUnreadableFiles) {
             kBanner + "Converting 'MBOARD.BIN','MCHAIN.BIN' to 'MESS.DEF'\n" +
                 "Phase 1 : Read MBOARD.BIN #0\rMBOARD.BIN が読めません。異常終了します。\n");
   EXPECT_FALSE(tree.exists("MESS.DEF"));
+  EXPECT_FALSE(tree.exists("MBOARD.BIN"));  // reading never creates it
 
   // A chain naming a child twice under one tree.
   tree.write_file("MBOARD.BIN", read_fixture("mess_MBOARD.BIN"));
@@ -125,9 +126,9 @@ TEST_F(BoardProgram, LoopingChainWritesEachPlaceOnce) {
   tree.write_file("MCHAIN.BIN", words({0, 10, 0, 10, 40, 0, 40, 10, 0}));
   DefcvRun result = run("-t m");
   EXPECT_EQ(result.exit_code, 0);
-  // The top, CHAT and PROG, once each.
-  EXPECT_NE(result.output.find("Phase 3 : Write MESS.DEF #3\r\nComplete convert"),
-            std::string::npos);
+  // The top, CHAT and PROG, once each; the places that the chain no longer
+  // reaches are named as left out.
+  EXPECT_NE(result.output.find("Phase 3 : Write MESS.DEF #3\r\nBoard "), std::string::npos);
   EXPECT_EQ(result.output.find("Write MESS.DEF #4\r"), std::string::npos);
   // So the way back takes it without "Multiple declaration board".
   DefcvRun back = run("-c -b m");

@@ -1,6 +1,8 @@
-// -t then -b gives back the same record and chain files for random trees in
-// which every place is placed, of every shape a definition file can carry:
-// names with blanks, tabs and ';', forward references, both jump-reply bases.
+// -t then -b gives back the same record and chain files, and -t again the same
+// text, for random trees with free boards and trees that hold reply settings
+// (the record file keeps what the text does not carry), of every shape a
+// definition file can carry: names and labels with blanks, tabs and ';',
+// labels that begin like numbers, forward references, both jump-reply bases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +34,11 @@ class RandomTree {
     for (int n = 1; n < store::kBoardCount; ++n) order[n - 1] = n;
     std::shuffle(order.begin(), order.end(), random_);
     for (int n : order) {
+      // A free board: not in the tree, its record kept all the same.
+      if (random_() % 10 == 0) {
+        tree[n].is_tree = coin();
+        continue;
+      }
       int parent = trees[random_() % trees.size()];
       tree[n].parent = static_cast<std::int16_t>(parent);
       tree[n].is_tree = random_() % 3 == 0;
@@ -60,11 +67,13 @@ class RandomTree {
     return value.empty() ? "N" : value;
   }
 
-  // Unique whatever the case, never read as a number.
+  // Unique whatever the case; a blank, a tab or ';' inside, a digit first now
+  // and then (such a label is named by its number).
   std::string label(std::set<std::string>& taken) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+    static const char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_ \t;";
     for (;;) {
-      std::string value(1, letters[random_() % 52]);
+      std::string value(1, letters[random_() % 62]);
       std::size_t length = random_() % 8;
       while (value.size() <= length) value += letters[random_() % (sizeof(letters) - 1)];
       std::string upper;
@@ -86,9 +95,10 @@ class RandomTree {
 
   // Jump-reply bits that the written base and exception lines describe
   // exactly: places not in use follow the base, and fewer than 100 differ.
+  // Trees get them too: a tree's block does not carry them, its record keeps
+  // them.
   void kind_fields(store::MessageBoardTree& tree, int n) {
     store::MessageBoardRecord& r = tree[n];
-    if (r.is_tree) return;
     r.res_allowed = coin();
     r.default_jump = static_cast<std::int16_t>(coin() ? 0 : random_() % store::kBoardCount);
     r.one_line = coin();
@@ -105,14 +115,14 @@ class RandomTree {
   void kind_fields(store::FileBoardTree& tree, int n) {
     store::FileBoardRecord& r = tree[n];
     r.download_level = static_cast<std::int16_t>(r.read_level + random_() % (8 - r.read_level));
-    if (!r.is_tree) r.upload_confirm = coin();
+    r.upload_confirm = coin();
   }
 
   std::mt19937 random_;
 };
 
 template <class Tree>
-void check_round_trips(const char* mode, unsigned seed) {
+void check_round_trips(const char* mode, const char* definition_name, unsigned seed) {
   TempTree dir;
   ScopedEnv home("KZ_HOME", dir.root().c_str());
   ScopedEnv no_drive_a("KZ_DRIVE_A", nullptr);
@@ -120,6 +130,8 @@ void check_round_trips(const char* mode, unsigned seed) {
   std::string printed;
   auto print = [&](std::string_view text) { printed += text; };
   RandomTree random(seed);
+  // Every other round goes through a UTF-8 text.
+  auto encoding = [](int round) { return std::string(round % 2 ? "-u" : "-c"); };
   for (int round = 0; round < 10; ++round) {
     auto tree = std::make_unique<Tree>();
     random.make(*tree);
@@ -127,24 +139,29 @@ void check_round_trips(const char* mode, unsigned seed) {
     ASSERT_EQ(tree->write_chain_file(), 0);
     std::string records = dir.read_file(tree->kind().record_file_name);
     std::string chain = dir.read_file(tree->kind().chain_file_name);
-    ASSERT_EQ(defcv::run_converter({"-c", "-t", mode}, print), 0) << printed;
+    ASSERT_EQ(defcv::run_converter({"-c", encoding(round), "-t", mode}, print), 0) << printed;
     printed.clear();
-    ASSERT_EQ(defcv::run_converter({"-c", "-b", mode}, print), 0) << printed;
+    ASSERT_EQ(defcv::run_converter({"-c", encoding(round), "-b", mode}, print), 0) << printed;
     printed.clear();
     std::string back = dir.read_file(tree->kind().record_file_name);
     ASSERT_EQ(back.size(), records.size());
     auto first_difference = std::mismatch(records.begin(), records.end(), back.begin()).first;
     ASSERT_EQ(first_difference - records.begin(), 32768) << mode << " round " << round;
     ASSERT_EQ(dir.read_file(tree->kind().chain_file_name), chain) << mode << " round " << round;
+    // The text written again is the same text.
+    std::string definition = dir.read_file(definition_name);
+    ASSERT_EQ(defcv::run_converter({"-c", encoding(round), "-t", mode}, print), 0) << printed;
+    printed.clear();
+    ASSERT_EQ(dir.read_file(definition_name), definition) << mode << " round " << round;
   }
 }
 
 TEST(BoardRoundTrip, RandomMessageTreesComeBackByteForByte) {
-  check_round_trips<store::MessageBoardTree>("m", 20261220);
+  check_round_trips<store::MessageBoardTree>("m", "MESS.DEF", 20261220);
 }
 
 TEST(BoardRoundTrip, RandomFileTreesComeBackByteForByte) {
-  check_round_trips<store::FileBoardTree>("f", 20261221);
+  check_round_trips<store::FileBoardTree>("f", "FILE.DEF", 20261221);
 }
 
 }  // namespace

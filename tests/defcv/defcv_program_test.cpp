@@ -1,8 +1,14 @@
 // Black-box tests of the KZDEFCV program: run in a temporary home, compare the
 // files it writes and what it prints byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <filesystem>
 
 #include "defcv/run_defcv.h"
 #include "support/temp_tree.h"
@@ -143,6 +149,185 @@ TEST_F(DefcvProgram, UnreadableInputsAreFatal) {
   EXPECT_EQ(tree.read_file("KZ.DEF"), "keep me");
 }
 
+// An input that is not a regular file would block (a FIFO) or never end (a
+// device); one larger than any real file of its kind is no such file. Each is
+// refused with one line before it is read, and nothing is written.
+TEST_F(DefcvProgram, InputsThatAreNoFilesOfTheirKindAreRefused) {
+  enum Kind { fifo, directory, sparse };
+  struct {
+    const char* arguments;
+    const char* input;
+    Kind kind;
+    long size;           // of a sparse file
+    const char* output;  // the file that must not appear
+    const char* line;
+  } cases[] = {
+      {"s", "KZ.DEF", fifo, 0, "KZ.BIN",
+       "KZ.DEF は通常のファイルではありません。異常終了します。\n"},
+      {"-t s", "KZ.BIN", fifo, 0, "KZ.DEF",
+       "KZ.BIN は通常のファイルではありません。異常終了します。\n"},
+      {"-t c", "CHANNEL.BIN", directory, 0, "CHANNEL.DEF",
+       "CHANNEL.BIN は通常のファイルではありません。異常終了します。\n"},
+      {"m", "MESS.DEF", sparse, 2147483647L, "MBOARD.BIN",
+       "MESS.DEF が大きすぎます。異常終了します。\n"},
+      {"-t m", "MBOARD.BIN", sparse, 2147483647L, "MESS.DEF",
+       "MBOARD.BIN が大きすぎます。異常終了します。\n"},
+      {"-t f", "FCHAIN.BIN", sparse, 65537, "FILE.DEF",
+       "FCHAIN.BIN が大きすぎます。異常終了します。\n"},
+  };
+  for (const auto& c : cases) {
+    TempTree dir;
+    dir.write_file("FBOARD.BIN", read_fixture("file_FBOARD.BIN"));
+    std::string path = dir.path(c.input);
+    if (c.kind == fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.kind == directory) dir.make_directory(c.input);
+    if (c.kind == sparse) {
+      dir.write_file(c.input, "");
+      ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    }
+    DefcvRun result = run_defcv(c.arguments, dir.root(), dir.root());
+    EXPECT_EQ(result.exit_code, 255) << c.arguments;
+    EXPECT_TRUE(result.output.ends_with(c.line)) << c.arguments << "\n" << result.output;
+    EXPECT_FALSE(dir.exists(c.output)) << c.arguments;
+  }
+}
+
+// -n converts as -b would and writes nothing: on the text of the binary files
+// it finds nothing to change, after an edit exactly the edited fields.
+TEST_F(DefcvProgram, CheckListsTheFieldsThatWouldChange) {
+  struct {
+    const char* mode;
+    const char* definition;
+    const char* fixture;  // of the definition
+    std::vector<const char*> binaries;
+    std::vector<const char*> binary_fixtures;
+    std::string edit_from, edit_to;
+    std::string changes;
+  } cases[] = {
+      {"s",
+       "KZ.DEF",
+       "varied_KZ.DEF",
+       {"KZ.BIN"},
+       {"varied_KZ.BIN"},
+       "NOINPUT\t\t-5",
+       "NOINPUT\t\t300",
+       "system noinput: -5 → 300\n*** 1 changes in 1 records"},
+      {"c",
+       "CHANNEL.DEF",
+       "channel_varied.DEF",
+       {"CHANNEL.BIN"},
+       {"channel_varied.BIN"},
+       "115200\t",
+       "9600\t",
+       "channel 1 dte_speed: 115200 → 9600\n*** 1 changes in 1 records"},
+      {"m",
+       "MESS.DEF",
+       "mess_tree.DEF",
+       {"MBOARD.BIN", "MCHAIN.BIN"},
+       {"mess_MBOARD.BIN", "mess_MCHAIN.BIN"},
+       "C\t\t\t\t; 使用ドライブ\n2",
+       "D\t\t\t\t; 使用ドライブ\n5",
+       "board 20 drive: C → D\nboard 20 read_level: 2 → 5\n*** 2 changes in 1 records"},
+  };
+  for (const auto& c : cases) {
+    TempTree dir;
+    std::string definition = read_fixture(c.fixture);
+    dir.write_file(c.definition, definition);
+    for (std::size_t i = 0; i < c.binaries.size(); ++i)
+      dir.write_file(c.binaries[i], read_fixture(c.binary_fixtures[i]));
+    for (const char* name : c.binaries) {
+      struct utimbuf times = {1000, 1000};
+      ASSERT_EQ(utime(dir.path(name).c_str(), &times), 0);
+    }
+    DefcvRun same = run_defcv(std::string("-n ") + c.mode, dir.root(), dir.root());
+    EXPECT_EQ(same.exit_code, 0) << c.mode << "\n" << same.output;
+    EXPECT_TRUE(same.output.ends_with("\r*** 0 changes in 0 records, nothing written ***\n\n"))
+        << same.output;
+
+    std::string from = c.edit_from, to = c.edit_to;
+    for (std::string* text : {&from, &to}) {
+      std::string crlf;
+      for (char ch : *text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      *text = crlf;
+    }
+    std::size_t at = definition.find(from);
+    ASSERT_NE(at, std::string::npos) << c.mode;
+    dir.write_file(c.definition, definition.replace(at, from.size(), to));
+    DefcvRun edited = run_defcv(std::string("-n ") + c.mode, dir.root(), dir.root());
+    EXPECT_EQ(edited.exit_code, 1) << c.mode;
+    std::string output = edited.output.substr(edited.output.rfind('\r') + 1);
+    EXPECT_EQ(output, c.changes + ", nothing written ***\n\n") << c.mode;
+    for (std::size_t i = 0; i < c.binaries.size(); ++i) {
+      EXPECT_EQ(dir.read_file(c.binaries[i]), read_fixture(c.binary_fixtures[i])) << c.mode;
+      struct stat status {};
+      stat(dir.path(c.binaries[i]).c_str(), &status);
+      EXPECT_EQ(status.st_mtime, 1000) << c.binaries[i];
+    }
+  }
+  DefcvRun refused = run("-n -t s");
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.output, "Error ; -n と -t は同時に指定できません\n");
+}
+
+// -u: the definition file is UTF-8; inside, everything is Shift-JIS as ever.
+// Without -u a UTF-8 file is refused before it is read; a character that has no
+// Shift-JIS form is an error of its line.
+TEST_F(DefcvProgram, Utf8DefinitionsOnRequestOnly) {
+  const std::string utf8_definition = "NETNAME \xE3\x83\x8D\xE3\x83\x83\xE3\x83\x88\r\n";
+  tree.write_file("KZ.DEF", utf8_definition);
+  DefcvRun refused = run("s");
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.output, kBanner +
+                                "KZ.DEF は UTF-8 のファイルです。UTF-8 のまま変換するには -u "
+                                "を付けて下さい。異常終了します。\n");
+  EXPECT_FALSE(tree.exists("KZ.BIN"));
+
+  DefcvRun read = run("-u s");
+  EXPECT_EQ(read.exit_code, 0) << read.output;
+  tree.write_file("KZ.DEF", "NETNAME ネット\r\n");  // compiled to Shift-JIS
+  ASSERT_EQ(run("-c s").exit_code, 0);
+  std::string from_sjis = tree.read_file("KZ.BIN");
+  ASSERT_EQ(run("-c -u s").exit_code, 255);  // Shift-JIS is no UTF-8
+  tree.write_file("KZ.DEF", utf8_definition);
+  ASSERT_EQ(run("-c -u s").exit_code, 0);
+  EXPECT_EQ(tree.read_file("KZ.BIN"), from_sjis);
+
+  ASSERT_EQ(run("-c -u -t s").exit_code, 0);
+  std::string written = tree.read_file("KZ.DEF");
+  EXPECT_NE(written.find("NETNAME\t\t\xE3\x83\x8D\xE3\x83\x83\xE3\x83\x88\t;"), std::string::npos);
+  EXPECT_NE(written.find("\r\n"), std::string::npos);
+
+  tree.write_file("KZ.DEF",
+                  "NETNAME ok\r\n"
+                  "ID_SYSOP x\xF0\x9F\x98\x80\r\n"
+                  "; \xC3\xA9 in a comment counts too\r\n"
+                  "ID_GUEST \xFF\r\n");
+  DefcvRun errors = run("-c -u s");
+  EXPECT_EQ(errors.exit_code, 255);
+  EXPECT_EQ(errors.output, kBanner +
+                               "Converting 'KZ.DEF' to 'KZ.BIN'\n"
+                               "#0\r#1\rError KZ.DEF 2: Character U+1F600 has no Shift-JIS form\n"
+                               "#2\rError KZ.DEF 3: Character U+00E9 has no Shift-JIS form\n"
+                               "#3\rError KZ.DEF 4: Illegal UTF-8 byte\n"
+                               "#4\r*** 3 errors in KZ.DEF ***\n\n");
+  EXPECT_EQ(tree.read_file("KZ.BIN"), from_sjis);
+
+  // The NEC code of a character that code page 932 also has as JIS comes back
+  // as the JIS one: -u -t says which line.
+  tree.write_file("KZ.DEF",
+                  "NETNAME A\x87\x90"
+                  "B\r\n");
+  ASSERT_EQ(run("-c s").exit_code, 0);
+  DefcvRun warned = run("-c -u -t s");
+  EXPECT_EQ(warned.exit_code, 0);
+  EXPECT_NE(
+      warned.output.find("\nWarning KZ.DEF 10: Not the same Shift-JIS bytes when read back\n"),
+      std::string::npos)
+      << warned.output;
+}
+
 TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   tree.write_file("KZ.BIN", read_fixture("fresh_KZ.BIN"));
   tree.make_directory("KZ.DEF");  // a directory is never replaced
@@ -150,6 +335,58 @@ TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_EQ(result.output,
             kBanner + "KZ.DEF は通常のファイルではないので書き換えません。異常終了します。\n");
+}
+
+// A target that is a link, or that another process holds open, is refused
+// with its name and the reason; nothing is written, the link's target
+// included.
+TEST_F(DefcvProgram, LinkedOrHeldTargetsAreRefused) {
+  struct Case {
+    const char* target;
+    const char* input;
+    const char* fixture;
+    const char* arguments;
+  };
+  TempTree outside;
+  for (const Case& c : {Case{"KZ.DEF", "KZ.BIN", "fresh_KZ.BIN", "-c -t s"},
+                        Case{"KZ.BIN", "KZ.DEF", "fresh_KZ.DEF", "-c s"},
+                        Case{"CHANNEL.DEF", "CHANNEL.BIN", "channel_defaults.BIN", "-c -t c"},
+                        Case{"MBOARD.BIN", "MESS.DEF", "mess_tree.DEF", "-c m"}}) {
+    SCOPED_TRACE(c.target);
+    tree.write_file(c.input, read_fixture(c.fixture));
+    outside.write_file(c.target, "outside");
+    ASSERT_EQ(symlink(outside.path(c.target).c_str(), tree.path(c.target).c_str()), 0);
+    DefcvRun result = run(c.arguments);
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_TRUE(result.output.ends_with(
+        std::string(c.target) + " はシンボリックリンクなので書き換えません。異常終了します。\n"))
+        << result.output;
+    EXPECT_EQ(outside.read_file(c.target), "outside");
+    std::remove(tree.path(c.target).c_str());
+    std::remove(tree.path(c.input).c_str());
+  }
+
+  // Held open by another process (the host in an emulator, an editor).
+  tree.write_file("CHANNEL.BIN", "old");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(tree.path("CHANNEL.BIN").c_str(), O_RDONLY);
+    pause();
+    _exit(fd);
+  }
+  // Until the child has the file open.
+  const std::string fd_directory = "/proc/" + std::to_string(holder) + "/fd/";
+  for (int tries = 0; tries < 500 && !std::filesystem::exists(fd_directory + "3"); ++tries)
+    usleep(10000);
+  tree.write_file("CHANNEL.DEF", "");
+  DefcvRun result = run("-c c");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.output.find("CHANNEL.BIN はプロセス " + std::to_string(holder) + " ("),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(tree.read_file("CHANNEL.BIN"), "old");
 }
 
 TEST_F(DefcvProgram, NewFilesHoldingThePasswordAreOwnerOnly) {

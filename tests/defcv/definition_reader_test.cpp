@@ -99,11 +99,31 @@ TEST_F(Reader, ParsesNumbers) {
        {"40000", -25536, ""},
        {"abc", -1, "Error KZ.DEF 0: Illegal integer 'abc'\n"},
        {"", -1, "Error KZ.DEF 0: Illegal integer ''\n"},
-       {"-0", -1, "Error KZ.DEF 0: Illegal integer '-0'\n"}},
+       {"-0", -1, "Error KZ.DEF 0: Illegal integer '-0'\n"},
+       // A number that does not fit the field is refused, not wrapped into it.
+       {"65535", -1, ""},
+       {"-32768", -32768, ""},
+       {"65536", -1, "Error KZ.DEF 0: Too large number\n"},
+       {"-32769", -1, "Error KZ.DEF 0: Too short number\n"},
+       {"99999999999999999999999", -1, "Error KZ.DEF 0: Too large number\n"}},
       converter, printed);
   expect_parses(
       "long", [](DefinitionReader& r) { return r.parse_long(); },
-      {{"70000", 70000, ""}, {"-2", -2, ""}, {"x1", -1, "Error KZ.DEF 0: Illegal long 'x1'\n"}},
+      {{"70000", 70000, ""},
+       {"-2", -2, ""},
+       {"x1", -1, "Error KZ.DEF 0: Illegal long 'x1'\n"},
+       {"4294967295", -1, ""},
+       {"99999999999", -1, "Error KZ.DEF 0: Too large number\n"},
+       {"-2147483649", -1, "Error KZ.DEF 0: Too short number\n"}},
+      converter, printed);
+  expect_parses(
+      "8-bit integer", [](DefinitionReader& r) { return r.parse_integer(8); },
+      {{"255", 255, ""}, {"256", -1, "Error KZ.DEF 0: Too large number\n"}}, converter, printed);
+  expect_parses(
+      "16-bit hex", [](DefinitionReader& r) { return r.parse_hex(16); },
+      {{"0xffff", 0xFFFF, ""},
+       {"0x10000", 0xFFFFFFFF, "Error KZ.DEF 0: Too large number\n"},
+       {"fffffffffffffffffff", 0xFFFFFFFF, "Error KZ.DEF 0: Too large number\n"}},
       converter, printed);
   expect_parses(
       "hex", [](DefinitionReader& r) { return r.parse_hex(); },
@@ -138,7 +158,8 @@ TEST_F(Reader, ParsesSwitchesLevelsAndDrives) {
        {"7", 7, ""},
        {"0", -1, "Error KZ.DEF 0: Level must be 1-7\n"},
        {"8", -1, "Error KZ.DEF 0: Level must be 1-7\n"},
-       {"x", -1, "Error KZ.DEF 0: Integer expected\n"}},
+       {"x", -1, "Error KZ.DEF 0: Integer expected\n"},
+       {"18446744073709551617", -1, "Error KZ.DEF 0: Level must be 1-7\n"}},
       converter, printed);
   const char* drive_error = "Error KZ.DEF 0: Drive must be 'A'-'Z'\n";
   expect_parses(

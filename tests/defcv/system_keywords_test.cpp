@@ -61,6 +61,42 @@ TEST(SystemKeywords, EveryKeyHasItsOwnBits) {
   }
 }
 
+// A number is refused where it does not fit the field it goes to: its bits,
+// or for AUTOMAILOPT the hour stored plus one.
+TEST(SystemKeywords, NumbersMustFitTheirFields) {
+  struct {
+    const char* line;
+    const char* error;  // "" when the value is stored
+  } cases[] = {
+      {"NOINPUT 65535", ""},
+      {"NOINPUT 65536", "Too large number"},
+      {"GUEST_POINTER -32769", "Too short number"},
+      {"N_CNTIME3 65535", ""},
+      {"T_CNTIME3 70000", "Too large number"},
+      {"NEWSMODE 255", ""},
+      {"FILENEWSBAT 256", "Too large number"},
+      {"AUTOMAILOPT 65534", ""},
+      {"AUTOMAILOPT 65535", "Too large number"},
+      {"AUTOMAILOPT -2", "Too short number"},
+      {"CL_WAIT 0xffff", ""},
+      {"CL_WAIT 0x10000", "Too large number"},
+  };
+  for (const auto& c : cases) {
+    std::string printed;
+    defcv::Converter converter({defcv::Mode::system, defcv::Direction::to_binary, false},
+                               [&](std::string_view text) { printed += text; });
+    defcv::DefinitionReader reader(converter, nullptr);
+    reader.tokenize(c.line);
+    store::SystemImage image;
+    defcv::find_system_keyword(reader.key())->store(reader, image);
+    std::string expected = *c.error ? std::string("Error KZ.DEF 0: ") + c.error + "\n" : "";
+    EXPECT_EQ(printed, expected) << c.line;
+    if (!*c.error) {
+      EXPECT_NE(encode(image), encode(store::SystemImage{})) << c.line;
+    }
+  }
+}
+
 TEST(SystemDefinitionText, QuotesValuesThatWouldNotReadBack) {
   struct {
     const char* text;

@@ -89,9 +89,16 @@ if "$prefix/bin/kzgen" "$work/generated" --boards 3 --messages 5 --users 3 --fil
   for mode in s c m f; do convert "$generated" "$generated" -t "$mode"; done
   cp "$generated"/*.DEF "$again/"
   for mode in s c m f; do convert "$again" "$again" -b "$mode"; done
-  for binary in KZ.BIN CHANNEL.BIN MBOARD.BIN MCHAIN.BIN FBOARD.BIN FCHAIN.BIN; do
+  for binary in KZ.BIN CHANNEL.BIN MBOARD.BIN MCHAIN.BIN FCHAIN.BIN; do
     cmp -s "$generated/$binary" "$again/$binary" || fail "$binary differs after -t and -b"
   done
+  # Free file boards are not in FILE.DEF: the converter gives them the
+  # creation defaults (download level 1), while kzgen writes them as a read
+  # leaves them (the download level raised to the read level, 7). No other
+  # byte may differ.
+  cmp -l "$generated/FBOARD.BIN" "$again/FBOARD.BIN" >"$work/fboard.cmp" 2>&1 || true
+  awk '!(($1 - 1) % 128 == 53 && $2 == 7 && $3 == 1) { bad = 1 } END { exit bad }' \
+    "$work/fboard.cmp" || fail "FBOARD.BIN differs after -t and -b"
 else
   fail "the installed kzgen failed:"
   cat "$work/kzgen.log" >&2
@@ -133,9 +140,11 @@ for program in "${programs[@]}"; do
   grep -qw 'KZ_HOME' <<<"$(section "$text" FILES)$(section "$text" DESCRIPTION)" ||
     fail "$program.1 does not say where KZ.BIN is found"
   codes=$(section "$text" "EXIT STATUS" | awk '/^       [0-9]+( |$)/ { print $1 }' | xargs)
-  [ "$codes" = "0 255" ] || fail "$program.1 lists the exit codes '$codes'"
+  expected_codes="0 255"
+  [ "$program" = KZDEFCV ] && expected_codes="0 1 255"  # 1: -n found changes
+  [ "$codes" = "$expected_codes" ] || fail "$program.1 lists the exit codes '$codes'"
   if [ "$program" = KZDEFCV ]; then
-    for option in -b -t -c -?; do
+    for option in -b -t -c -u -n -?; do
       has_tag "$text" OPTIONS "$option" || fail "KZDEFCV.1 does not explain $option"
     done
     for mode in S C M F; do

@@ -62,6 +62,19 @@ TEST_F(TreeEditor, DrawsPrefixesConnectorsAndNumbers) {
   EXPECT_EQ(rows[8].sjis.substr(0, 2), "+-");
 }
 
+TEST_F(TreeEditor, LoneLeadBytesAndControlBytesAreDrawnAsBlanks) {
+  write_messages([](store::MessageBoardTree& boards) {
+    small_tree(boards);
+    boards[2].label.assign("AB\x81");
+    boards[3].set_name_with_full_capacity("X\nY\x9f");
+  });
+  run(BoardKind::message, "[ESC] N Y");
+  const auto& rows = shown_before(3);
+  EXPECT_EQ(item_row(rows, 3), board_line(" |    |----[AB ]", 2));
+  EXPECT_EQ(item_row(rows, 4), view_line(" |    ･----[MESS003]", 3, "X Y "));
+  EXPECT_EQ(item_row(rows, 5), board_line(" ･････(MESS004)", 4));
+}
+
 TEST_F(TreeEditor, DeleteIsRefusedForTheTopAndForATreeWithChildren) {
   write_messages(small_tree);
   // D on the top, D on tree 1, then push its two boards and pop them under

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/fault_injection.h"
 #include "setup_fixture.h"
 
 namespace setup_testing {
@@ -88,6 +89,33 @@ TEST_F(SystemEditorTest, FailedSaveShowsAnErrorAndStaysInTheEditor) {
   EXPECT_TRUE(screen_at("failed").shows("KZ.BIN は通常のファイルではないので書き換えません"))
       << screen_at("failed").utf8();
   EXPECT_TRUE(screen_at("menu").shows("ネット名／ＩＤ／パスワード"));
+}
+
+// A save that fails at any step of its write keeps the old file byte for byte
+// and says so, as any failed save does.
+TEST_F(SystemEditorTest, SaveFailingAtAnyStepKeepsTheOldFile) {
+  using platform::fault_injection::Operation;
+  const std::string original = read_fixture("varied_KZ.BIN");
+  for (Operation step :
+       {Operation::write, Operation::commit, Operation::replace, Operation::commit_directory}) {
+    const std::string failed = "failed " + std::to_string(static_cast<int>(step));
+    SCOPED_TRACE(failed);
+    write_home_file("KZ.BIN", original);
+    keys("[DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [RET] [RET] [ESC]");  // log: flip one
+    keys("[ESC] Y");
+    mark(failed);
+    keys("[RET] [ESC] N Y");
+    {
+      platform::fault_injection::Countdown fail(step, 1);
+      run_editor();
+      EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_TRUE(screen_at(failed).shows("KZ.BIN が書けません")) << screen_at(failed).utf8();
+    EXPECT_EQ(read_home_file("KZ.BIN"), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_file("")),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 }  // namespace

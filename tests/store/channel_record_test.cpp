@@ -153,6 +153,29 @@ TEST_F(ChannelBinFile, SavingAfterAPartialLoadWritesAllTen) {
                                read_fixture("channel_defaults.BIN").substr(3 * kRecord));
 }
 
+TEST_F(ChannelBinFile, SavingAfterADamagedRecordKeepsTheWholeOnesAfterIt) {
+  // Channels 3 and 8 end in a bad marker: 1-2 load, 4-7 and 9-10 are saved
+  // as they were, unless the operator changed one (5).
+  const std::string varied = read_fixture("channel_varied.BIN");
+  std::string file = varied;
+  file[2 * kRecord + 252] = 0x27;
+  file[7 * kRecord + 254] = 0;
+  tree.write_file("CHANNEL.BIN", file);
+  ASSERT_EQ(channels.load_all(), 3);
+  EXPECT_EQ(static_cast<const ChannelImage&>(channels[4]),
+            static_cast<const ChannelImage&>(ChannelRecord(4)));  // shown as the load leaves it
+  channels[5].dte_speed = 2400;
+  ASSERT_EQ(channels.save_all(), 0);
+  const std::string defaults = read_fixture("channel_defaults.BIN");
+  const std::string saved = channel_bin();
+  for (int n = 1; n <= 10; ++n) {
+    ChannelImage expected = decode(n == 3 || n == 8 ? defaults : varied, n);
+    if (n == 5) expected = channels[5];
+    EXPECT_EQ(decode(saved, n), expected) << n;
+  }
+  EXPECT_EQ(channels[5].dte_speed, 2400);
+}
+
 TEST_F(ChannelBinFile, WriteUpdatesOneRecordInPlaceAndSetsTheMarkers) {
   std::string file = read_fixture("channel_varied.BIN") + "tail";
   tree.write_file("CHANNEL.BIN", file);

@@ -2,6 +2,7 @@
 #include "store/message_board_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -147,6 +148,29 @@ TEST(MessageBoardTreeScan, ReadingARecordRefreshesItsRange) {
   boards[1].first_number = 0;
   ASSERT_EQ(boards.read_record(1), 0);
   EXPECT_EQ(boards[1].first_number, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A board directory may be a link that stays on its drive; one that leads off
+// the drive is not followed, and nothing is created or read there.
+TEST_F(MessageBoardStore, BoardDirectoryLinkedOffTheDriveIsRefused) {
+  TempTree outside;
+  outside.write_file("MTEXT.DAT", "outside");
+  tree.make_directory("MESS/REAL");
+  ASSERT_EQ(symlink(outside.root().c_str(), tree.path("MESS/MESS003").c_str()), 0);
+  ASSERT_EQ(symlink("REAL", tree.path("MESS/MESS005").c_str()), 0);
+  EXPECT_EQ(store::open_header_file(board), nullptr);
+  EXPECT_EQ(store::open_text_file(board), nullptr);
+  EXPECT_FALSE(outside.exists("MHEADER.DAT"));
+  EXPECT_EQ(outside.read_file("MTEXT.DAT"), "outside");
+
+  board.label.assign("MESS005");
+  ASSERT_NE(store::open_header_file(board), nullptr);
+  store::close_header_file(board);
+  EXPECT_TRUE(tree.exists("MESS/REAL/MHEADER.DAT"));
 }
 
 }  // namespace

@@ -217,6 +217,17 @@ void check_home(const kzgen::Settings& settings, const kzgen::HomeSummary& home)
   EXPECT_TRUE(trees.file_result.ok && trees.file_result.message.empty());
   check_tree_links(trees.messages, home.message_trees);
   check_tree_links(trees.files, home.file_trees);
+  // The records are already as the reader leaves them: saving the loaded
+  // trees unchanged gives the same bytes.
+  for (store::BoardTree* tree : {static_cast<store::BoardTree*>(&trees.messages),
+                                 static_cast<store::BoardTree*>(&trees.files)}) {
+    const std::string name = tree->kind().record_file_name;
+    const std::string before = testing_support::read_host_file(home.home + "/" + name);
+    tree->set_file_names("A:\\BBS\\SAVED.BIN", "A:\\BBS\\SAVED.CHN", true);
+    ASSERT_TRUE(tree->save().ok);
+    EXPECT_TRUE(testing_support::read_host_file(home.home + "/SAVED.BIN") == before) << name;
+    platform::remove_file("A:\\BBS\\SAVED.BIN");
+  }
 
   ASSERT_EQ(home.message_boards.size(), static_cast<std::size_t>(settings.boards));
   std::int64_t text_bytes = 0;

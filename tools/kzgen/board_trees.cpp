@@ -2,6 +2,7 @@
 // from their shapes, then saved by the store's whole-tree save (which also
 // sets the top tree's fixed values) and chain file writer. Labels keep their
 // defaults (MESSnnn, FILEnnn); names, levels and switches vary by board.
+#include <algorithm>
 #include <vector>
 
 #include "store/format.h"
@@ -105,6 +106,10 @@ void build_file_tree(Home& home) {
         static_cast<std::int16_t>(random.between(board.read_level, board.read_level + 2));
     board.upload_confirm = random.chance(1, 4);
   }
+  // Every record as a read leaves it, the free ones with their read level 7
+  // included, so that saving an unchanged tree changes no byte.
+  for (int n = 1; n < store::kBoardCount; ++n)
+    tree[n].download_level = std::max(tree[n].download_level, tree[n].read_level);
 }
 
 void save(store::BoardTree& tree) {
