@@ -34,6 +34,13 @@ bool starts_as_number(std::string_view text) {
 
 constexpr std::size_t kLabelWidth = store::BoardLabel::width;
 
+// Every byte as equals_ignoring_ascii_case compares it.
+std::string lower_case(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = store::ascii_lower(c);
+  return lower;
+}
+
 }  // namespace
 
 int BoardParsers::parse_board_reference() {
@@ -51,9 +58,12 @@ int BoardParsers::parse_board_reference() {
     }
     return static_cast<int>(number);
   }
-  for (int n = 0; n < store::kBoardCount; ++n)
-    if (store::equals_ignoring_ascii_case(labels_[static_cast<std::size_t>(n)].view(), value))
-      return n;
+  if (label_index_.empty()) {
+    for (int n = store::kBoardCount - 1; n >= 0; --n)
+      label_index_[lower_case(labels_[static_cast<std::size_t>(n)].view())] = n;
+  }
+  if (auto found = label_index_.find(lower_case(value)); found != label_index_.end())
+    return found->second;
   r.error("Undefined label");
   return -1;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 
 #include "defcv/definition_reader.h"
 #include "store/board_tree.h"
@@ -39,7 +40,10 @@ class BoardParsers {
   // Also refuses a label equal to that of a place declared so far.
   std::string parse_label();
 
-  store::OwnedString& label_entry(int n) { return labels_.at(static_cast<std::size_t>(n)); }
+  store::OwnedString& label_entry(int n) {
+    label_index_.clear();  // the entry may change
+    return labels_.at(static_cast<std::size_t>(n));
+  }
   void declare(int n) { declared_.at(static_cast<std::size_t>(n)) = true; }
   bool declared(int n) const { return declared_.at(static_cast<std::size_t>(n)); }
 
@@ -47,6 +51,9 @@ class BoardParsers {
   const store::BoardTree& tree_;
   DefinitionReader* reader_ = nullptr;
   std::array<store::OwnedString, store::kBoardCount> labels_;
+  // Each label of the table, in lower case, with the lowest place that has it;
+  // built at the first look-up after the table last changed.
+  std::unordered_map<std::string, int> label_index_;
   std::array<bool, store::kBoardCount> declared_{};
 };
 

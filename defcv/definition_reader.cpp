@@ -1,6 +1,7 @@
 #include "defcv/definition_reader.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "defcv/converter.h"
 #include "defcv/texts.h"
@@ -59,7 +60,11 @@ DefinitionReader::DefinitionReader(const Converter& converter, DefinitionText* t
     : converter_(converter), text_(text), cursor_(text ? *text : kNoText) {}
 
 void DefinitionReader::fetch_line() {
-  converter_.print(store::format("#%d\r", line_number_));
+  // "#%d\r", without the cost of a formatted print on every line.
+  char mark[8] = {'#'};
+  char* end = std::to_chars(mark + 1, mark + sizeof mark - 1, line_number_).ptr;
+  *end++ = '\r';
+  converter_.print(std::string_view(mark, static_cast<std::size_t>(end - mark)));
   cursor_.read_line(line_, kMaxLineBytes);
   ++line_number_;
   report_problems_before(cursor_.position(), line_number_);

@@ -14,8 +14,11 @@ std::string as_read_in_text_mode(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(kCtrlZ));
   std::string text;
   text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n') text += bytes[i];
+  for (std::size_t crlf; (crlf = bytes.find("\r\n")) != std::string_view::npos;) {
+    text.append(bytes.substr(0, crlf));
+    bytes.remove_prefix(crlf + 1);
+  }
+  text.append(bytes);
   return text;
 }
 

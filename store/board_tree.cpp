@@ -3,6 +3,7 @@
 // until close_record_file.
 #include "store/board_tree.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -165,25 +166,24 @@ BoardTreeResult BoardTree::save(const BoardProgress& progress) {
       if (old->read(rest.data(), rest.size()) != rest.size()) rest.clear();
     }
   }
-  // The new file is written whole beside the old one and replaces it only when
-  // complete; a record that cannot be written leaves the old file as it was.
-  int failed_at = kBoardCount;
-  std::unique_ptr<platform::SafeSave> file = platform::SafeSave::begin(record_file_name_);
+  // The new file is written whole beside the old one, in one write, and
+  // replaces it only when complete; a record that cannot be written leaves the
+  // old file as it was.
+  std::vector<std::uint8_t> bytes(kBoardCount * kBoardRecordSize);
   for (int n = 0; n < kBoardCount; ++n) {
     if (progress) progress(n);
-    std::array<std::uint8_t, kBoardRecordSize> bytes{};
-    encode(n, bytes);
-    // Flushed at once, so that a full disk fails this record and not, unseen, the commit.
-    if (!file || file->file().write(bytes.data(), bytes.size()) != bytes.size() ||
-        !file->file().flush()) {
-      failed_at = n;
-      break;
-    }
+    encode(n, BoardRecordBytes(bytes.data() + static_cast<std::size_t>(n) * kBoardRecordSize,
+                               kBoardRecordSize));
   }
-  // A commit that still fails counts against the last record.
-  if (failed_at == kBoardCount &&
-      ((!rest.empty() && file->file().write(rest.data(), rest.size()) != rest.size()) ||
-       !file->commit()))
+  bytes.insert(bytes.end(), rest.begin(), rest.end());
+  int failed_at = kBoardCount;
+  std::unique_ptr<platform::SafeSave> file = platform::SafeSave::begin(record_file_name_);
+  const std::size_t written = file ? file->file().write(bytes.data(), bytes.size()) : 0;
+  // A short write (a full disk) names the first record that did not reach the
+  // file; a flush or commit that still fails counts against the last record.
+  if (written != bytes.size())
+    failed_at = std::min(static_cast<int>(written / kBoardRecordSize), kBoardCount - 1);
+  else if (!file->file().flush() || !file->commit())
     failed_at = kBoardCount - 1;
   if (failed_at == kBoardCount) return {};
   return {false, format(kind_.records_unwritable, failed_at)};
