@@ -2,8 +2,6 @@
 # kz-tools_<version>_<architecture>.deb with what `cmake --install` installs,
 # under /usr.
 
-set(KZ_PACKAGE_CONTACT "KZ tools maintainers <kz-tools@localhost>" CACHE STRING
-    "Maintainer named in the Debian package")
 find_program(KZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KZ_DPKG_SHLIBDEPS)
   set(kz_shlibdeps_default ON)

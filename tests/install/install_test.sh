@@ -2,9 +2,11 @@
 # Installs a finished build into a temporary prefix and checks what an
 # operator gets: the installed KZDEFCV converts the installed example
 # definition files and a home written by the installed kzgen, every page
-# renders without a warning and names its program's settings, exit codes and
-# keys, and, where dpkg-deb is at hand, the Debian package holds the same
-# files and declares the ncursesw runtime.
+# (gzip-compressed) renders without a warning and names its program's
+# settings, exit codes and keys, the copyright file carries the licence, and,
+# where dpkg-deb is at hand, the Debian package holds the same files, declares
+# the ncursesw runtime and, where lintian is installed, passes it without an
+# error or a warning.
 #
 # usage: install_test.sh BUILD_DIRECTORY
 set -euo pipefail
@@ -26,19 +28,19 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 docs="$prefix/share/doc/kz-tools"
 
-# The programs and their pages; KZS and KZM once they are part of the build.
-[ -x "$prefix/bin/KZDEFCV" ] || fail "bin/KZDEFCV is not installed"
-[ -x "$prefix/bin/kzgen" ] || fail "bin/kzgen is not installed"
-programs=()
-for program in KZS KZM KZDEFCV; do
-  page="$prefix/share/man/man1/$program.1"
-  if [ -x "$prefix/bin/$program" ]; then
-    programs+=("$program")
-    [ -f "$page" ] || fail "$program is installed without its page"
-  elif [ -e "$page" ]; then
-    fail "the page of $program is installed without the program"
-  fi
+# The programs, each with its page.
+programs=(KZS KZM KZDEFCV)
+for program in "${programs[@]}" kzgen; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
+  [ -f "$prefix/share/man/man1/$program.1.gz" ] || fail "$program is installed without its page"
 done
+[ -z "$(find "$prefix/share/man" -name '*.1')" ] || fail "an uncompressed page is installed"
+# The licence, as the copyright file holds it.
+license_text=$(sed -n '/^Permission is hereby granted/,$p' "$(dirname "$0")/../../LICENSE")
+[ -n "$license_text" ] || fail "LICENSE holds no licence text"
+copyright_text=$(sed -n 's/^ //; s/^\.$//; /^Permission is hereby granted/,$p' "$docs/copyright")
+[ "$copyright_text" = "$license_text" ] || fail "the copyright file does not carry LICENSE"
+zcat "$docs/changelog.gz" | head -n 1 | grep -q '^kz-tools (' || fail "no changelog"
 
 # One run of the installed converter in directory $1 with the home $2;
 # it must end with exit code 0.
@@ -117,14 +119,23 @@ if ! command -v groff >/dev/null; then
   echo "groff not found: the pages are not checked"
   programs=()
 fi
-for program in "${programs[@]}"; do
-  page="$prefix/share/man/man1/$program.1"
+for program in "${programs[@]}" kzgen; do
+  page="$prefix/share/man/man1/$program.1.gz"
   text="$work/$program.txt"
-  groff -ww -man -Tutf8 -P-cbou "$page" >"$text" 2>"$work/groff.log" || fail "groff $program.1"
+  zcat "$page" | groff -ww -man -Tutf8 -P-cbou >"$text" 2>"$work/groff.log" ||
+    fail "groff $program.1"
   [ ! -s "$work/groff.log" ] || fail "groff warns on $program.1: $(cat "$work/groff.log")"
   if command -v man >/dev/null; then
     MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$work/man.log" || fail "man -l $program.1"
     [ ! -s "$work/man.log" ] || fail "man -l warns on $program.1: $(cat "$work/man.log")"
+  fi
+  if [ "$program" = kzgen ]; then
+    codes=$(section "$text" "EXIT STATUS" | awk '/^       [0-9]+( |$)/ { print $1 }' | xargs)
+    [ "$codes" = "0 1 2" ] || fail "kzgen.1 lists the exit codes '$codes'"
+    for option in --seed --boards --messages --text-bytes --users --files --help --version; do
+      has_tag "$text" OPTIONS "$option" || fail "kzgen.1 does not explain $option"
+    done
+    continue
   fi
 
   settings="KZ_HOME KZ_DRIVE_A KZ_DRIVE_Z"
@@ -169,6 +180,14 @@ if command -v dpkg-deb >/dev/null && command -v cpack >/dev/null; then
     [ "$(dpkg-deb -f "$package" Package)" = kz-tools ] || fail "the package is not named kz-tools"
     dpkg-deb -f "$package" Depends | grep -qw libncursesw6 ||
       fail "the package does not depend on libncursesw6"
+    if command -v lintian >/dev/null; then
+      if ! lintian --allow-root --fail-on error,warning "$package" >"$work/lintian.log" 2>&1; then
+        fail "lintian on the package:"
+        cat "$work/lintian.log" >&2
+      fi
+    else
+      echo "lintian not found: the package is not checked by it"
+    fi
   else
     fail "cpack -G DEB:"
     cat "$work/cpack.log" >&2
