@@ -329,8 +329,9 @@ int text_to_binary(Converter& converter) {
     if (!keyword) {
       reader.error(store::format("Undefined command '%s'", reader.key().c_str()));
     } else if (!keyword->store) {
-      // END: stop here and write nothing.
-      return reader.error_count() == 0 ? kExitNormal : kExitFatal;
+      // END: stop here and write nothing, so a check finds nothing to change.
+      if (reader.error_count() != 0) return kExitFatal;
+      return converter.options().check_only ? ChangeList(converter).finish() : kExitNormal;
     } else {
       keyword->store(reader, system);
     }

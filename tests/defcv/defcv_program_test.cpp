@@ -109,6 +109,11 @@ TEST_F(DefcvProgram, EndStopsTheConversionWithoutWriting) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, kBanner + "Converting 'KZ.DEF' to 'KZ.BIN'\n#0\r#1\r\n");
   EXPECT_FALSE(tree.exists("KZ.BIN"));
+  DefcvRun check = run("-n s");  // nothing would be written, so nothing would change
+  EXPECT_EQ(check.exit_code, 0);
+  EXPECT_EQ(check.output, kBanner +
+                              "Converting 'KZ.DEF' to 'KZ.BIN'\n#0\r#1\r"
+                              "*** 0 changes in 0 records, nothing written ***\n\n");
 }
 
 TEST_F(DefcvProgram, NewerOutputStopsUnlessDateCheckIsOff) {
