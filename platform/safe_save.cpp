@@ -104,7 +104,8 @@ bool copy_bytes(int from, int to) {
 
 }  // namespace
 
-std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access access) {
+std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access access,
+                                          Holders holders) {
   detail::report(FileProblem::none, dos_path);
   if (should_fail(Operation::open)) {
     detail::report(FileProblem::failed, dos_path, EIO);
@@ -138,7 +139,10 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
       detail::report(FileProblem::failed, dos_path, errno);
       return nullptr;
     }
-    if (const auto holding = detail::find_holding({{old.st_dev, old.st_ino}})) {
+    const auto holding = holders == Holders::refuse
+                             ? detail::find_holding({{old.st_dev, old.st_ino}})
+                             : std::nullopt;
+    if (holding) {
       detail::report_holder(dos_path, holding->pid, program_name(holding->pid));
       return nullptr;
     }
@@ -265,9 +269,9 @@ bool SafeSave::commit() {
   return true;
 }
 
-bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes,
-                     Access access) {
-  std::unique_ptr<SafeSave> save = SafeSave::begin(dos_path, access);
+bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes, Access access,
+                     Holders holders) {
+  std::unique_ptr<SafeSave> save = SafeSave::begin(dos_path, access, holders);
   if (!save) return false;
   if (save->file().write(bytes.data(), bytes.size()) != bytes.size()) {
     detail::report(FileProblem::failed, dos_path, errno);

@@ -30,9 +30,15 @@
 
 namespace platform {
 
+// Whether another process that holds the old file open refuses the save. The
+// look through /proc costs milliseconds: a run that checked its files before
+// it began, and then saves many of them, ignores holders per save.
+enum class Holders { refuse, ignore };
+
 class SafeSave {
  public:
-  static std::unique_ptr<SafeSave> begin(std::string_view dos_path, Access access = Access::normal);
+  static std::unique_ptr<SafeSave> begin(std::string_view dos_path, Access access = Access::normal,
+                                         Holders holders = Holders::refuse);
   ~SafeSave();  // not committed: the scratch file is removed
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
@@ -60,7 +66,7 @@ class SafeSave {
 };
 
 bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes,
-                     Access access = Access::normal);
+                     Access access = Access::normal, Holders holders = Holders::refuse);
 
 // Renames `from` over `to`, replacing it in one step, and commits the
 // directory: for putting back a kept copy. Both must be regular files (`to`

@@ -35,12 +35,15 @@ class TextReader {
 };
 
 class SafeSave;
+enum class Holders;
 
 class TextWriter {
  public:
   // Null when the file may not be replaced (last_save_problem says why).
   static std::unique_ptr<TextWriter> create(std::string_view dos_path,
                                             Access access = Access::normal);
+  static std::unique_ptr<TextWriter> create(std::string_view dos_path, Access access,
+                                            Holders holders);
   ~TextWriter();  // without close, the old file stays as it was
   bool write(std::string_view text);
   // Replaces the file with what was written; false when anything could not

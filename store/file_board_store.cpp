@@ -171,7 +171,11 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   bool list_truncated = false;
   if (copy_with_time(path, scratch)) {
     auto copy = AliasListReader::open(scratch);
-    auto list = copy ? platform::TextWriter::create(path) : nullptr;
+    // A maintenance run checks for other processes holding its board's files
+    // before it begins; a look per list would cost more than the rewrite.
+    auto list = copy ? platform::TextWriter::create(path, platform::Access::normal,
+                                                    platform::Holders::ignore)
+                     : nullptr;
     if (copy && list) {
       list_truncated = true;
       std::string removed = alias.alias_line();
