@@ -18,29 +18,59 @@ namespace platform {
 
 namespace {
 
-// The directory of a file on a ready drive, or nothing (the problem reported).
-std::optional<confined::Parent> parent_of(std::string_view dos_path) {
-  const HostPath host = resolve_dos_path(dos_path);
+std::optional<HostPath> host_path_of(std::string_view dos_path) {
+  HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) {
     detail::report(FileProblem::missing, dos_path);
     return std::nullopt;
   }
+  return host;
+}
+
+std::optional<confined::Parent> parent_of(const HostPath& host, std::string_view dos_path) {
   std::optional<confined::Parent> parent = confined::Parent::open(host);
   if (!parent) detail::report(detail::problem_of(errno), dos_path, errno);
   return parent;
 }
 
+// The directory of a file on a ready drive, or nothing (the problem reported).
+std::optional<confined::Parent> parent_of(std::string_view dos_path) {
+  const std::optional<HostPath> host = host_path_of(dos_path);
+  return host ? parent_of(*host, dos_path) : std::nullopt;
+}
+
+std::string_view directory_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+}
+
+std::string_view name_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+}
+
 }  // namespace
 
 bool rename_file(std::string_view from, std::string_view to) {
-  const std::optional<confined::Parent> source = parent_of(from);
-  const std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
-  if (!source || !target || fault_injection::should_fail(fault_injection::Operation::rename))
+  const std::optional<HostPath> from_host = host_path_of(from);
+  const std::optional<HostPath> to_host = from_host ? host_path_of(to) : std::nullopt;
+  if (!to_host) return false;
+  // Most renames stay in one directory: it is opened once.
+  const bool one_directory = from_host->base == to_host->base &&
+                             directory_part(from_host->path) == directory_part(to_host->path);
+  const std::optional<confined::Parent> source = parent_of(*from_host, from);
+  const std::optional<confined::Parent> other =
+      source && !one_directory ? parent_of(*to_host, to) : std::nullopt;
+  if (!source || (!one_directory && !other) ||
+      fault_injection::should_fail(fault_injection::Operation::rename))
     return false;
+  const confined::Parent* target = one_directory ? &*source : &*other;
+  const std::string target_name(one_directory ? name_part(to_host->path) : target->name());
   directory_listing::Update update;
   update.remove(source->host_path(source->name()));
-  update.add(target->host_path(target->name()));
-  if (renameat2(source->fd(), source->name().c_str(), target->fd(), target->name().c_str(),
+  update.add(target->host_path(target_name));
+  if (renameat2(source->fd(), source->name().c_str(), target->fd(), target_name.c_str(),
                 RENAME_NOREPLACE) == 0) {
     update.done();
     return true;
@@ -52,7 +82,7 @@ bool rename_file(std::string_view from, std::string_view to) {
 
   // A file system without RENAME_NOREPLACE: a new link fails just as well when
   // the target exists.
-  if (linkat(source->fd(), source->name().c_str(), target->fd(), target->name().c_str(), 0) != 0) {
+  if (linkat(source->fd(), source->name().c_str(), target->fd(), target_name.c_str(), 0) != 0) {
     detail::report(detail::problem_of(errno), from, errno);
     return false;
   }
@@ -61,7 +91,7 @@ bool rename_file(std::string_view from, std::string_view to) {
     return true;
   }
   detail::report(FileProblem::failed, from, errno);
-  unlinkat(target->fd(), target->name().c_str(), 0);
+  unlinkat(target->fd(), target_name.c_str(), 0);
   return false;
 }
 
