@@ -50,6 +50,11 @@ int run_maintenance(toolkit::Toolkit& tk, MaintenanceRecords& records) {
   const int saved_row = tk.start_row();
 
   tk.start_up(maintenance_key_sets());
+  // The chain files' error marks, shown over the screen instead of going
+  // unseen behind it.
+  const auto over_screen = [&tk](std::string_view text) { tk.print_over_screen(text); };
+  records.message_boards.set_print(over_screen);
+  records.file_boards.set_print(over_screen);
   // Built with the others; no screen of the program reads it.
   const toolkit::KeySet space_keys("[SPC]");
   tk.draw_title_line(kTitle, kLabel, kVersion, kNotice, kNoticeAttribute);
@@ -75,6 +80,8 @@ int run_maintenance(toolkit::Toolkit& tk, MaintenanceRecords& records) {
   }
 
   tk.shut_down();
+  records.message_boards.set_print({});
+  records.file_boards.set_print({});
   menu.close();
   screen.write_cells(whole, saved);
   screen.select_region(1, 1, platform::Screen::columns, screen.rows());

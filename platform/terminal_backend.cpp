@@ -295,9 +295,36 @@ TerminalBackend::~TerminalBackend() {
   std::fclose(state_->output);
 }
 
+bool TerminalBackend::shows_whole_screen() const {
+  return COLS >= Screen::columns && LINES >= rows_;
+}
+
+// In place of a screen that no longer fits: one line, cut to the terminal,
+// until the terminal is large enough again; then everything is repainted.
+void TerminalBackend::show_too_small() {
+  const std::wstring notice =
+      L"端末が小さすぎます。80桁×" + std::to_wstring(rows_) + L"行以上に広げてください。";
+  std::size_t fits = 0;
+  for (int used = 0; fits < notice.size(); ++fits) {
+    used += std::max(wcwidth(notice[fits]), 1);
+    if (used > COLS) break;
+  }
+  erase();
+  attrset(A_NORMAL);
+  mvaddnwstr(0, 0, notice.c_str(), static_cast<int>(fits));
+  curs_set(0);
+  state_->cursor_shown = false;
+  state_->repaint_all = true;
+  refresh();
+}
+
 void TerminalBackend::render(Screen& screen) {
   SignalsHeld held;
   set_term(state_->terminal);
+  if (!shows_whole_screen()) {
+    show_too_small();
+    return;
+  }
   bool painted = false;
   if (state_->repaint_all) {
     state_->repaint_all = false;
@@ -375,11 +402,15 @@ std::optional<InputEvent> TerminalBackend::wait_input(int timeout_ms) {
         state_->repaint_all = true;
         return std::nullopt;  // the caller's next render repaints
       }
+      // While the screen does not fit, keys are not taken: the operator
+      // cannot see what they would answer.
       if (std::optional<InputEvent> event =
-              terminal::event_for_key_code(static_cast<int>(character)))
+              terminal::event_for_key_code(static_cast<int>(character));
+          event && shows_whole_screen())
         return event;
     } else if (std::optional<InputEvent> event =
-                   terminal::event_for_typed(static_cast<wchar_t>(character))) {
+                   terminal::event_for_typed(static_cast<wchar_t>(character));
+               event && shows_whole_screen()) {
       return event;
     }
     if (left <= 0) return std::nullopt;

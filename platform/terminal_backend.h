@@ -10,7 +10,10 @@
 //   NO_COLOR is not set), reverse, underline and blink.
 // - The terminal runs raw: ^C, ^S, ^Q and ^Z arrive as keys, Esc at once.
 // - The screen size is taken once; after a resize the whole screen is
-//   repainted (cut to the terminal when it shrank).
+//   repainted. While the terminal is smaller than the screen (80 columns and
+//   the rows it had at start) it shows a one-line notice instead and takes no
+//   key but the resize; the program goes on meanwhile, so a save in progress
+//   finishes.
 // - SIGTERM, SIGHUP and SIGINT give the terminal back as the normal end does
 //   (the alternate screen left, the cursor shown, the terminal's modes
 //   restored) before the signal ends the program.
@@ -49,6 +52,8 @@ class TerminalBackend : public ConsoleBackend {
  private:
   struct State;
   TerminalBackend(std::unique_ptr<State> state, int rows);
+  bool shows_whole_screen() const;
+  void show_too_small();
 
   std::unique_ptr<State> state_;
   int rows_;

@@ -81,6 +81,11 @@ int run_setup_program(toolkit::Toolkit& toolkit) {
   std::vector<platform::Cell> saved_screen = toolkit.screen().read_cells(work_area);
 
   toolkit.start_up();
+  // The chain files' error marks, shown over the screen instead of going
+  // unseen behind it.
+  const auto over_screen = [&toolkit](std::string_view text) { toolkit.print_over_screen(text); };
+  records->message_boards->set_print(over_screen);
+  records->file_boards->set_print(over_screen);
   TreeEditorKeys tree_keys;
   build_tree_keys(tree_keys);
   name_files(*records);

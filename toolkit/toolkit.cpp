@@ -2,6 +2,8 @@
 #include "toolkit/toolkit.h"
 
 #include "store/format.h"
+#include "store/sjis.h"
+#include "toolkit/double_byte.h"
 
 namespace toolkit {
 
@@ -98,6 +100,30 @@ void Toolkit::shut_down() {
   console_.set_function_key_line(true);
   screen.select_region(1, 1, platform::Screen::columns, work_rows() + 1);
   screen.clear_region();
+  console_.present();
+}
+
+void Toolkit::print_over_screen(std::string_view sjis) {
+  platform::Screen& screen = console_.screen();
+  const platform::Rectangle region = screen.region();
+  const int column = screen.cursor_column();
+  const int row = screen.cursor_row();
+  const std::uint16_t attribute = screen.attribute();
+
+  const std::string text = store::drawable(sjis);
+  constexpr int columns = platform::Screen::columns;
+  if (print_column_ + static_cast<int>(text.size()) - 1 > columns) print_column_ = 1;
+  const std::string_view shown = fit_to_width(text, columns - print_column_ + 1);
+  const int r = work_rows();
+  screen.select_region(1, r, columns, r);
+  screen.set_attribute(colour::white);
+  screen.place_cursor(print_column_, 1);
+  screen.write(shown);
+  print_column_ += static_cast<int>(shown.size());
+
+  screen.select_region(region.left, region.top, region.right, region.bottom);
+  screen.place_cursor(column, row);
+  screen.set_attribute(attribute);
   console_.present();
 }
 

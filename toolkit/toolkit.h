@@ -97,6 +97,13 @@ class Toolkit {
 
   NamedKeySets& keys() { return keys_; }
 
+  // What a program prints to standard output while its full screen runs (the
+  // chain file's error marks): written over the screen on row R, each text
+  // after the one before (a line end is a blank; a full row starts again at
+  // column 1), in white, and shown at once. The region, cursor and attribute
+  // of the windows stay as they were.
+  void print_over_screen(std::string_view sjis);
+
   // Reads a key through the before-read and idle hooks, folds the function
   // keys, stores the code as the last key and returns it.
   KeyCode read_key();
@@ -142,6 +149,7 @@ class Toolkit {
   int work_rows_ = 0;
   int start_column_ = 1, start_row_ = 1;
 
+  int print_column_ = 1;
   std::function<void()> before_read_;
   std::function<void()> idle_;
   int poll_interval_ms_ = 250;

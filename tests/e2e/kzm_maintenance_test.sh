@@ -15,6 +15,12 @@
 #       The main file board is compacted: its erased entries and the entry
 #       without a body are gone, the others renumbered with their bodies,
 #       comment texts and alias lists, and the index files deleted.
+#   kzm_maintenance_test.sh KZM KZGEN chain_error
+#       MCHAIN.BIN ends in a tree number out of range: "ｴﾗｰ2" stands on the
+#       screen while the message board list shows.
+#   kzm_maintenance_test.sh KZM KZGEN small_terminal
+#       The terminal made smaller than the screen shows only the notice and
+#       takes no key; made large again, the screen is back as it was.
 set -euo pipefail
 
 kzm=$(realpath "$1")
@@ -36,6 +42,8 @@ same() { cmp -s <(tail -c +$(($2 + 1)) "$1" | head -c "$5") <(tail -c +$(($4 + 1
   --files 12 >/dev/null 2>&1 || fail "kzgen"
 drive="$work/home/A"
 cp -a "$drive" "$work/before"
+# A group whose tree number is 700 after the last one.
+[ "$scenario" != chain_error ] || printf '\xbc\x02' >>"$drive/BBS/MCHAIN.BIN"
 
 tmux_ new-session -d -s kzm -x 80 -y 25 -c "$drive/BBS" \
   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color KZ_DRIVE_A='$drive' KZ_HOME='$drive/BBS' \
@@ -214,6 +222,34 @@ case $scenario in
         [ "$(i16 "$new/FHEADER.DAT" $((n + 90)))" = "$alias_number" ] || fail "alias $j"
       fi
     done
+    ;;
+
+  chain_error)
+    keys Enter
+    wait_for "登録数"
+    wait_for "ｴﾗｰ2"
+    leave
+    ;;
+
+  small_terminal)
+    before=$(screen_text)
+    tmux_ resize-window -t kzm -x 60 -y 15
+    wait_for "端末が小さすぎます。80桁×25行以上に広げてください。"
+    screen_text | grep -qF "メンテナンス" && fail "the screen is still drawn"
+    keys Enter  # not taken: the message board list must not open
+    sleep 0.3
+    tmux_ resize-window -t kzm -x 80 -y 25
+    wait_for "ファイルボード    メンテナンス"
+    sleep 0.3
+    # Everything but the clock as before the resize.
+    after=$(screen_text)
+    diff <(echo "$before" | sed 1d) <(echo "$after" | sed 1d) || fail "the screen is not back"
+    screen_text | grep -qF "登録数" && fail "a key was taken while the terminal was small"
+    keys Escape
+    wait_for "終了していいですか (y/n)"
+    keys y
+    wait_for "EXIT="
+    screen_text | grep -qF "EXIT=0" || fail "exit status"
     ;;
 
   *)
