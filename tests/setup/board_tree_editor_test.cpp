@@ -329,7 +329,7 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
        nullptr,
        "X [ESC] Y N [ESC] N Y",
        {"MCHAIN.BIN が壊れているので、読めた所までを表示します",
-        "壊れていた MCHAIN.BIN を置き換えていいですか"},
+        "壊れていた MCHAIN.BIN を置き換えていいですか", "ｴﾗｰ2"},
        {},
        "",
        true},
@@ -337,7 +337,7 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
        words({0, 1, 3, 0, 1}),
        nullptr,
        "X [ESC] Y Y",
-       {"MCHAIN.BIN が壊れているので、読めた所までを表示します"},
+       {"MCHAIN.BIN が壊れているので、読めた所までを表示します", "ｴﾗｰ3"},
        {},
        words({0, 1, 3, 0, 1, 0}),
        false},
@@ -395,7 +395,8 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
        true,
        true},
   };
-  messages_.set_print([](std::string_view) {});
+  // The error marks over the screen, as the setup program shows them.
+  messages_.set_print([this](std::string_view text) { toolkit_->print_over_screen(text); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_messages(three_places);
