@@ -1,15 +1,22 @@
-// How long the two maintenance runs take, measured against copying the same
-// files with cp in the same run: a generated home with one message board of
-// 9999 messages and 100 MB of text, 10,000 users and a file board of 2000
-// entries. The prune removes the older half of the messages; every round
-// starts from a fresh copy of the board, and cp copies the files the run
-// rewrites (MTEXT.DAT, MHEADER.DAT and ID.DAT; the file board's directory).
+// How long the maintenance runs and the converter take, each measured against
+// copying or reading the same files in the same round:
+// - a generated home with one message board of 9999 messages and 100 MB of
+//   text, 10,000 users and a file board of 2000 entries: the prune removes the
+//   older half of the messages, timed against cp of the files it rewrites
+//   (MTEXT.DAT, MHEADER.DAT and ID.DAT); the compaction against cp -r of the
+//   file board's directory;
+// - the same at scale, so that growth shows: the prune with 100,000 users and
+//   the compaction of 9999 entries;
+// - KZDEFCV -b m and -b f of full trees, as processes, against cat of the
+//   definition file (process start-up on both sides).
+// Every round starts from a fresh copy of the home; the page cache is warm for
+// both sides. The ratios are reported as min / median / max over the rounds.
 //
 //   maintenance_bench [WORKDIR] [--rounds N] [--text-bytes N] [--messages N]
-//                     [--users N] [--files N]
+//                     [--users N] [--files N] [--large-users N] [--large-files N]
 //
-// The program runs the real screens on the test backend, so what is measured
-// includes the progress windows.
+// The maintenance runs go through the real screens on the test backend, so
+// what is measured includes the progress windows.
 #include <time.h>
 #include <unistd.h>
 
@@ -67,6 +74,13 @@ double copy_time(const std::vector<fs::path>& files, const fs::path& scratch) {
   return took;
 }
 
+// Seconds that a shell command takes, started and waited for as a process.
+double command_time(const std::string& command) {
+  const double start = now_seconds();
+  run(command);
+  return now_seconds() - start;
+}
+
 // The maintenance program on the test backend, its records loaded as the
 // board list loads them.
 struct Program {
@@ -102,8 +116,10 @@ struct Program {
 
 struct Options {
   fs::path work;
-  int rounds = 3;
+  int rounds = 5;
   kzgen::Settings settings;
+  int large_users = 100000;
+  int large_files = 9999;
 };
 
 Options parse(int argc, char** argv) {
@@ -132,22 +148,122 @@ Options parse(int argc, char** argv) {
       options.settings.users = static_cast<int>(value());
     else if (argument == "--files")
       options.settings.files = static_cast<int>(value());
+    else if (argument == "--large-users")
+      options.large_users = static_cast<int>(value());
+    else if (argument == "--large-files")
+      options.large_files = static_cast<int>(value());
     else if (!argument.empty() && argument[0] != '-')
       options.work = argument;
     else {
       std::fprintf(stderr,
                    "usage: maintenance_bench [WORKDIR] [--rounds N] [--messages N] "
-                   "[--text-bytes N] [--users N] [--files N]\n");
+                   "[--text-bytes N] [--users N] [--files N] [--large-users N] "
+                   "[--large-files N]\n");
       std::exit(argument == "--help" || argument == "-h" ? 0 : 2);
     }
   }
   return options;
 }
 
-void report(const char* what, int round, double took, double copy) {
-  std::printf("%-10s round %d: %8.3f s   cp %8.3f s   ratio %5.2f\n", what, round, took, copy,
-              took / copy);
-  std::fflush(stdout);
+// The ratios of one measured operation, one per round.
+struct Series {
+  const char* name;
+  const char* baseline;
+  double target;
+  std::vector<double> ratios;
+
+  void add(int round, double took, double base) {
+    std::printf("%-16s round %d: %8.3f s   %-5s %8.3f s   ratio %5.2f\n", name, round, took,
+                baseline, base, took / base);
+    std::fflush(stdout);
+    ratios.push_back(took / base);
+  }
+  void summary() const {
+    if (ratios.empty()) return;
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    std::printf("%-16s ratio to %-5s min %5.2f  median %5.2f  max %5.2f   target %.1f%s\n", name,
+                baseline, sorted.front(), median, sorted.back(), target,
+                median <= target ? "" : "  (missed)");
+  }
+};
+
+// A generated home and the pristine copy of its drive that each round starts from.
+struct Home {
+  kzgen::HomeSummary summary;
+  fs::path pristine;
+
+  Home(const fs::path& directory, kzgen::Settings settings) {
+    settings.output_directory = (directory / "home").string();
+    std::printf("generating %s: %d messages, %lld bytes of text, %d users, %d file entries\n",
+                directory.filename().c_str(), settings.messages,
+                static_cast<long long>(settings.text_bytes), settings.users, settings.files);
+    std::fflush(stdout);
+    summary = kzgen::generate_home(settings);
+    pristine = directory / "pristine";
+    fs::create_directories(pristine);
+    run("cp -a " + quoted(fs::path(summary.drive_root)) + " " + quoted(pristine / "A"));
+  }
+
+  // Puts the drive back as generated and points the programs at it.
+  void restore() const {
+    const fs::path drive = summary.drive_root;
+    fs::remove_all(drive);
+    run("cp -a " + quoted(pristine / "A") + " " + quoted(drive));
+    setenv("KZ_DRIVE_A", summary.drive_root.c_str(), 1);
+    setenv("KZ_HOME", summary.home.c_str(), 1);
+  }
+};
+
+void measure_prune(const Home& home, const fs::path& scratch, int round, Series& series) {
+  home.restore();
+  const fs::path drive = home.summary.drive_root;
+  const int board_number = home.summary.message_boards.front().place;
+  const int removed = home.summary.message_boards.front().count / 2;
+  Program messages(maint::BoardKind::message);
+  const std::string label = messages.records->message_boards[board_number].label.str();
+  const fs::path board = drive / "MESS" / label;
+  const double copy =
+      copy_time({board / "MTEXT.DAT", board / "MHEADER.DAT", drive / "BBS" / "ID.DAT"}, scratch);
+  messages.keys->push_text(store::format("%d", removed));
+  messages.keys->push_key(platform::key::ret);
+  messages.answer_boxes(3);
+  maint::MaintenanceContext c = messages.context();
+  run("sync");
+  const double start = now_seconds();
+  maint::maintain_message_board(c, board_number);
+  series.add(round, now_seconds() - start, copy);
+}
+
+void measure_compaction(const Home& home, const fs::path& scratch, int round, Series& series) {
+  home.restore();
+  const fs::path drive = home.summary.drive_root;
+  const int board_number = home.summary.file_boards.front().place;
+  Program files(maint::BoardKind::file);
+  const std::string label = files.records->file_boards[board_number].label.str();
+  const double copy = copy_time({drive / "FILE" / label}, scratch);
+  const kzgen::FileBoardSummary& board = home.summary.file_boards.front();
+  files.answer_boxes(static_cast<int>(board.missing_bodies.size() + board.missing_comments.size()) +
+                     3);
+  maint::MaintenanceContext f = files.context();
+  run("sync");
+  const double start = now_seconds();
+  maint::maintain_file_board(f, board_number);
+  series.add(round, now_seconds() - start, copy);
+}
+
+// KZDEFCV -b of a definition file that its own -t wrote, against cat of it.
+void measure_conversion(const Home& home, char mode, const char* definition, int round,
+                        Series& series) {
+  home.restore();
+  const std::string in_home = "cd " + quoted(fs::path(home.summary.home)) + " && ";
+  const std::string converter = quoted(fs::path(KZ_DEFCV_PATH));
+  run(in_home + converter + " -t " + mode + " >/dev/null");
+  const std::string file = quoted(fs::path(home.summary.home) / definition);
+  const double cat = command_time("cat " + file + " >/dev/null");
+  const double took = command_time(in_home + converter + " -c -b " + mode + " >/dev/null");
+  series.add(round, took, cat);
 }
 
 }  // namespace
@@ -160,66 +276,36 @@ int main(int argc, char** argv) {
     if (mkdtemp(pattern.data()) == nullptr) return 1;
     options.work = pattern;
   }
-  const fs::path generated = options.work / "home";
-  const fs::path pristine = options.work / "pristine";
   const fs::path scratch = options.work / "scratch";
-  options.settings.output_directory = generated.string();
 
-  std::printf("generating: %d messages, %lld bytes of text, %d users, %d file entries\n",
-              options.settings.messages, static_cast<long long>(options.settings.text_bytes),
-              options.settings.users, options.settings.files);
-  std::fflush(stdout);
-  const kzgen::HomeSummary home = kzgen::generate_home(options.settings);
-  const fs::path drive = home.drive_root;
-  setenv("KZ_DRIVE_A", home.drive_root.c_str(), 1);
-  setenv("KZ_HOME", home.home.c_str(), 1);
-  // Every round starts from this copy.
-  fs::create_directories(pristine);
-  run("cp -a " + quoted(drive) + " " + quoted(pristine / "A"));
+  const Home base(options.work / "base", options.settings);
+  kzgen::Settings large_settings = options.settings;
+  large_settings.users = options.large_users;
+  large_settings.files = options.large_files;
+  const Home large(options.work / "large", large_settings);
+  // Full trees for the converter: as many boards as the 255 places hold.
+  kzgen::Settings tree_settings;
+  tree_settings.boards = kzgen::kMaxBoards;
+  const Home trees(options.work / "trees", tree_settings);
 
-  const int message_board = home.message_boards.front().place;
-  const int file_board = home.file_boards.front().place;
-  const int removed = home.message_boards.front().count / 2;
-  std::vector<double> prune_ratios, compact_ratios;
+  Series prune{"prune", "cp", 1.5, {}};
+  Series compaction{"compaction", "cp -r", 1.8, {}};
+  Series large_prune{"prune 100k users", "cp", 2.0, {}};
+  Series large_compaction{"compaction 9999", "cp -r", 1.8, {}};
+  Series convert_messages{"KZDEFCV -b m", "cat", 2.0, {}};
+  Series convert_files{"KZDEFCV -b f", "cat", 2.0, {}};
   for (int round = 1; round <= options.rounds; ++round) {
-    fs::remove_all(drive);
-    run("cp -a " + quoted(pristine / "A") + " " + quoted(drive));
-
-    Program messages(maint::BoardKind::message);
-    const std::string label = messages.records->message_boards[message_board].label.str();
-    const fs::path board = drive / "MESS" / label;
-    const double copy =
-        copy_time({board / "MTEXT.DAT", board / "MHEADER.DAT", drive / "BBS" / "ID.DAT"}, scratch);
-    messages.keys->push_text(store::format("%d", removed));
-    messages.keys->push_key(platform::key::ret);
-    messages.answer_boxes(3);
-    maint::MaintenanceContext c = messages.context();
-    run("sync");
-    double start = now_seconds();
-    maint::maintain_message_board(c, message_board);
-    const double prune = now_seconds() - start;
-    report("prune", round, prune, copy);
-    prune_ratios.push_back(prune / copy);
-
-    Program files(maint::BoardKind::file);
-    const std::string file_label = files.records->file_boards[file_board].label.str();
-    const fs::path file_directory = drive / "FILE" / file_label;
-    const double file_copy = copy_time({file_directory}, scratch);
-    files.answer_boxes(static_cast<int>(home.file_boards.front().missing_bodies.size() +
-                                        home.file_boards.front().missing_comments.size()) +
-                       3);
-    maint::MaintenanceContext f = files.context();
-    run("sync");
-    start = now_seconds();
-    maint::maintain_file_board(f, file_board);
-    const double compact = now_seconds() - start;
-    report("compaction", round, compact, file_copy);
-    compact_ratios.push_back(compact / file_copy);
+    measure_prune(base, scratch, round, prune);
+    measure_compaction(base, scratch, round, compaction);
+    measure_prune(large, scratch, round, large_prune);
+    measure_compaction(large, scratch, round, large_compaction);
+    measure_conversion(trees, 'm', "MESS.DEF", round, convert_messages);
+    measure_conversion(trees, 'f', "FILE.DEF", round, convert_files);
   }
-  std::sort(prune_ratios.begin(), prune_ratios.end());
-  std::sort(compact_ratios.begin(), compact_ratios.end());
-  std::printf("median ratio: prune %.2f (target below 2), compaction %.2f\n",
-              prune_ratios[prune_ratios.size() / 2], compact_ratios[compact_ratios.size() / 2]);
+  std::printf("\n");
+  for (const Series* series :
+       {&prune, &compaction, &large_prune, &large_compaction, &convert_messages, &convert_files})
+    series->summary();
   if (own_work) fs::remove_all(options.work);
   return 0;
 }
