@@ -13,10 +13,12 @@
 #include "defcv/board_parsers.h"
 #include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
+#include "platform/home.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
 #include "store/level_names.h"
+#include "store/maintenance_journal.h"
 
 namespace defcv {
 
@@ -369,6 +371,9 @@ class TextToBinary {
     keep_old_records();
     if (converter_.options().check_only) return list_changes();
     if (!texts_.complete_after_writing) converter_.print("Complete convert\n");
+    // A maintenance run on this tree that was cut off is settled in KZM first.
+    if (store::board_tree_blocked(platform::home_dos_directory(), tree_))
+      converter_.fatal(store::kBoardFilesBlocked);
     if (!tree_.save().ok) converter_.fatal_unwritable(tree_.record_file_name());
     if (tree_.write_chain_file() != 0) converter_.fatal_unwritable(tree_.chain_file_name());
     if (texts_.complete_after_writing) converter_.print("Complete convert\n");

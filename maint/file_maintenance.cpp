@@ -6,9 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "maint/backup_file.h"
+#include "maint/maintenance_journal.h"
 #include "maint/maintenance_texts.h"
+#include "maint/recovery.h"
 #include "maint/step_progress.h"
+#include "maint/whole_file.h"
+#include "platform/safe_save.h"
+#include "platform/home.h"
 #include "store/ascii.h"
 #include "store/board_directory.h"
 #include "store/file_board_store.h"
@@ -40,6 +44,17 @@ constexpr std::size_t kNumberColumn = 9;
 // next entry's rename delete it as a leftover.
 bool file_exists(const std::string& path) {
   return !path.empty() && platform::modification_time(path).has_value();
+}
+
+// The entries of a header file; false when it cannot be read.
+bool read_entries(const std::string& path, std::vector<store::FileEntry>& entries) {
+  auto file = platform::File::open(path, platform::Intent::read);
+  if (!file) return false;
+  std::array<std::uint8_t, store::kFileEntrySize> bytes{};
+  while (file->read(bytes.data(), bytes.size()) == bytes.size()) {
+    store::decode_record(bytes, entries.emplace_back());
+  }
+  return !file->error();
 }
 
 // An alias entry of this board that stands for an entry of this board, or
@@ -133,7 +148,6 @@ bool Compaction::run() {
     if (!new_entries_.flush()) return fail(kHeaderUnwritable);
   }
   target_.release();
-  for (const char* name : kIndexFiles) platform::remove_file(store::file_board_path(board_, name));
   return true;
 }
 
@@ -268,6 +282,144 @@ bool Compaction::write_entry(int j, const store::FileEntry& entry) {
   return true;
 }
 
+// The files a compaction may change, for the journal: first every file whose
+// bytes are kept (or that is not there yet), then the renames in the order the
+// run makes them, so that undoing them last to first finds each file where
+// the later steps left it.
+class CompactionPlan {
+ public:
+  CompactionPlan(RunJournal& journal, store::FileBoardTree& boards, int board_number)
+      : journal_(journal), boards_(boards), b_(board_number), board_(boards[board_number]) {}
+
+  void plan(const std::vector<store::FileEntry>& entries);
+
+ private:
+  std::string path_of(int number, const char* extension) const {
+    return store::file_board_path(board_, store::numbered_file_name(number, extension));
+  }
+  int new_number_of(int old_number) const {
+    return old_number >= 1 && old_number < static_cast<int>(new_numbers_.size())
+               ? new_numbers_[old_number]
+               : 0;
+  }
+  // An alias list, written in place: kept as a copy, with the scratch file of
+  // its rewrite.
+  void keep_list(const std::string& path) {
+    if (path.empty() || journal_.planned(path)) return;
+    journal_.keep(path, KeepAs::copy);
+    journal_.absent(scratch_path_of(path));
+  }
+  void plan_rename(int i, int j, const char* extension) {
+    const std::string to = path_of(j, extension);
+    // A file left behind at the new number is removed by the run.
+    if (!journal_.planned(to)) journal_.keep(to, KeepAs::link);
+    renames_.emplace_back(path_of(i, extension), to);
+  }
+  // Whether board c's header file is there to read; the run's entry handles
+  // would create a missing one.
+  bool header_there(int c) {
+    if (c <= 0 || c >= store::kBoardCount) return false;
+    const std::string path = store::file_header_path(boards_[c]);
+    if (file_exists(path)) return true;
+    if (!journal_.planned(path)) journal_.absent(path);
+    return false;
+  }
+  void plan_alias(int i, int j, const store::FileEntry& entry);
+  void plan_repointing(int i);
+
+  RunJournal& journal_;
+  store::FileBoardTree& boards_;
+  const int b_;
+  store::FileBoardRecord& board_;
+  std::vector<int> new_numbers_{0};
+  std::vector<std::pair<std::string, std::string>> renames_;
+};
+
+void CompactionPlan::plan(const std::vector<store::FileEntry>& entries) {
+  const std::string header = store::file_header_path(board_);
+  journal_.keep(store::file_board_path(board_, "FHEADER.BAK"), KeepAs::link);
+  journal_.keep(header, KeepAs::link);
+  journal_.absent(scratch_path_of(header));
+  for (const char* name : kIndexFiles)
+    journal_.keep(store::file_board_path(board_, name), KeepAs::link);
+  int next = 1;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const store::FileEntry& entry = entries[k];
+    const int i = static_cast<int>(k) + 1;
+    const bool kept =
+        entry.erased == 0 && (entry.alias_board != 0 || file_exists(path_of(i, "BIN")));
+    new_numbers_.push_back(kept ? next++ : 0);
+  }
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const store::FileEntry& entry = entries[k];
+    const int i = static_cast<int>(k) + 1;
+    const int j = new_numbers_[i];
+    if (j == 0) continue;
+    const bool comment = entry.has_comment_file && file_exists(path_of(i, "TXT"));
+    if (entry.alias_board != 0) {
+      plan_alias(i, j, entry);
+      if (i != j && comment) plan_rename(i, j, "TXT");
+      continue;
+    }
+    if (i == j) continue;
+    plan_rename(i, j, "BIN");
+    if (comment) plan_rename(i, j, "TXT");
+    if (entry.has_aliases()) {
+      keep_list(path_of(i, "ALS"));
+      plan_repointing(i);
+      plan_rename(i, j, "ALS");
+    }
+  }
+  for (const auto& [from, to] : renames_) journal_.rename(from, to);
+}
+
+// The alias lists that the alias's move rewrites: that of the entry it stands
+// for (one alias further when that is an alias itself), or, between entries of
+// this board, that of its target under the old and the new number.
+void CompactionPlan::plan_alias(int i, int j, const store::FileEntry& entry) {
+  int same_board_target = 0;
+  if (entry.alias_board == b_) {
+    same_board_target = entry.alias_number;
+  } else if (i != j && header_there(entry.alias_board)) {
+    store::EntryHandle target(boards_);
+    if (target.load(entry.alias_board, entry.alias_number, false) != 0) return;
+    const store::FileEntry reached = target.entry();
+    if (reached.alias_board == b_) {
+      same_board_target = reached.alias_number;
+    } else if (reached.alias_board == 0) {
+      keep_list(target.alias_list_path());
+    } else if (header_there(reached.alias_board) &&
+               target.load(reached.alias_board, reached.alias_number, false) == 0) {
+      keep_list(target.alias_list_path());
+    }
+  }
+  if (same_board_target != 0) {
+    keep_list(path_of(same_board_target, "ALS"));
+    const int moved = new_number_of(same_board_target);
+    if (moved != 0) keep_list(path_of(moved, "ALS"));
+  }
+}
+
+// The header files of the other boards whose aliases the entry's list names:
+// their entries are written in place.
+void CompactionPlan::plan_repointing(int i) {
+  auto list = store::AliasListReader::open(path_of(i, "ALS"));
+  if (!list) return;
+  std::string line;
+  while (list->next(line)) {
+    const std::string_view text = line;
+    const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
+    int c = 0;
+    while (c < store::kBoardCount &&
+           !store::equals_ignoring_ascii_case(boards_[c].label.view(), label))
+      ++c;
+    if (c == store::kBoardCount || c == b_) continue;
+    const std::string header = store::file_header_path(boards_[c]);
+    if (journal_.planned(header)) continue;
+    if (header_there(c)) journal_.keep(header, KeepAs::copy);
+  }
+}
+
 }  // namespace
 
 void maintain_file_board(MaintenanceContext& context, int board_number) {
@@ -277,29 +429,67 @@ void maintain_file_board(MaintenanceContext& context, int board_number) {
     toolkit::show_notice(tk, kTreeNotice);
     return;
   }
+  // While a cut-off run stands, its files are not to be touched again.
+  if (const std::string refusal = run_refusal(platform::home_dos_directory()); !refusal.empty()) {
+    toolkit::show_notice(tk, refusal);
+    return;
+  }
   const std::string path = store::file_header_path(board);
   const std::string backup = store::file_board_path(board, "FHEADER.BAK");
-  // When the rename failed, whatever .BAK is there is not this header file:
-  // building from it would replace the entries with older ones.
-  auto old_entries =
-      move_to_backup(path, backup) ? platform::File::open(backup, platform::Intent::read) : nullptr;
+  const std::string scratch = scratch_path_of(path);
+  std::vector<store::FileEntry> entries;
+  if (!read_entries(path, entries)) {
+    toolkit::show_error(tk, store::format(texts::kCannotOpen, backup.c_str()));
+    return;
+  }
+  RunJournal journal(platform::home_dos_directory());
+  CompactionPlan(journal, context.file_boards, board_number).plan(entries);
+  if (!journal.begin(store::JournalBoardKind::file, board_number,
+                     store::JournalOperation::compaction)) {
+    toolkit::show_error(tk, journal.problem());
+    return;
+  }
+  // The header file keeps its entries as its .BAK (a second name, or a copy)
+  // before anything changes; a backup that stays would not be this file.
+  const bool backed_up =
+      (!file_exists(backup) || platform::remove_file(backup)) && platform::keep_copy(path, backup);
+  auto old_entries = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!old_entries) {
     toolkit::show_error(tk, store::format(texts::kCannotOpen, backup.c_str()));
     return;
   }
-  // The new header file is the board's shared stream, so that the entry
-  // handles that read this board see what the run has written.
+  // The new header file is built in a scratch file that is the board's shared
+  // stream, so that the entry handles that read this board see what the run
+  // has written; it replaces the header file as a whole at the end.
+  platform::remove_file(scratch);
   platform::File* new_entries =
       board.header_stream.use_count() == 0
-          ? board.header_stream.open(path, platform::Intent::create_when_missing)
+          ? board.header_stream.open(scratch, platform::Intent::create_when_missing)
           : nullptr;
   if (!new_entries) {
     toolkit::show_error(tk, store::format(texts::kCannotOpen, path.c_str()));
     return;
   }
   bool done = Compaction(context, board_number, *old_entries, *new_entries).run();
+  // A board without entries has had its notice; its run is over all the same.
+  const bool finished = done || entries.empty();
   old_entries.reset();
+  // What a failed run wrote goes in as well: it matches the renames made so far.
+  const bool replaced = board.header_stream.file()->commit();
   store::close_header_file(board);
+  if (!replaced || !platform::replace_file(scratch, path)) {
+    platform::remove_file(scratch);
+    if (finished) toolkit::show_error(tk, kHeaderUnwritable);
+    done = false;
+  } else if (finished) {
+    if (done)
+      for (const char* name : kIndexFiles)
+        platform::remove_file(store::file_board_path(board, name));
+    if (!journal.finish()) {
+      toolkit::show_error(tk, journal.problem());
+      done = false;
+    }
+  }
   store::scan_file_entries(board);
   if (done) toolkit::show_notice(tk, texts::kFinished);
 }

@@ -20,6 +20,7 @@ constexpr const char* kUsage =
     "usage: KZM [--help | --version]\n"
     "       KZM list [--json]\n"
     "       KZM check [BOARD...] [--json]\n"
+    "       KZM undo [--dry-run] [--json]\n"
     "Without a command, the maintenance program of the KZ host on a terminal of\n"
     "at least 80 x 20: lists both board trees with their counts, removes the\n"
     "oldest messages of a message board and compacts a file board. With a\n"

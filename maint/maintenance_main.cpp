@@ -3,7 +3,9 @@
 #include "maint/board_list.h"
 #include "maint/maintenance_context.h"
 #include "maint/maintenance_texts.h"
+#include "maint/recovery.h"
 #include "platform/console_screen.h"
+#include "platform/home.h"
 #include "store/path_join.h"
 #include "toolkit/key_set.h"
 #include "toolkit/menu_window.h"
@@ -60,6 +62,8 @@ int run_maintenance(toolkit::Toolkit& tk, MaintenanceRecords& records) {
   tk.draw_title_line(kTitle, kLabel, kVersion, kNotice, kNoticeAttribute);
   tk.request_status_repaint();
   tk.paint_idle_lines();
+  // A run that was cut off is offered for putting back before anything else.
+  offer_recovery(tk, records, platform::home_dos_directory());
 
   menu.add_item(kMessageBoardsItem);
   menu.add_item(kFileBoardsItem);

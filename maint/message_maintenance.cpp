@@ -5,6 +5,8 @@
 
 #include "maint/maintenance_texts.h"
 #include "maint/message_prune.h"
+#include "maint/recovery.h"
+#include "platform/home.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
 #include "toolkit/message_window.h"
@@ -105,6 +107,11 @@ void maintain_message_board(MaintenanceContext& context, int board_number) {
   store::MessageBoardRecord& board = context.message_boards[board_number];
   if (board.is_tree) {
     toolkit::show_notice(tk, kTreeNotice);
+    return;
+  }
+  // While a cut-off run stands, its files are not to be touched again.
+  if (const std::string refusal = run_refusal(platform::home_dos_directory()); !refusal.empty()) {
+    toolkit::show_notice(tk, refusal);
     return;
   }
   const std::string header_path = store::message_header_path(board);

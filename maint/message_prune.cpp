@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "maint/backup_file.h"
+#include "maint/maintenance_journal.h"
 #include "maint/maintenance_texts.h"
 #include "maint/step_progress.h"
+#include "platform/file_state.h"
+#include "platform/home.h"
+#include "platform/safe_save.h"
 #include "store/board_directory.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
@@ -25,6 +28,8 @@ constexpr long kLastPassPosition = store::kHighestMessageNumber - 1;
 
 constexpr const char* kTextUnwritable = "メッセージ本体が書けないので異常終了します";
 constexpr const char* kHeaderUnwritable = "メッセージヘッダが書けないので異常終了します";
+constexpr const char* kCannotWrite = "%s に書けないので中止します";
+constexpr const char* kOffsetOutside = "メッセージ %d番 の本文の位置が %s の外にあるので中止します";
 
 void show_cannot_open(toolkit::Toolkit& toolkit, const std::string& path) {
   toolkit::show_error(toolkit, store::format(texts::kCannotOpen, path.c_str()));
@@ -34,9 +39,14 @@ void show_cannot_open(toolkit::Toolkit& toolkit, const std::string& path) {
 // holds only in part is read as far as it goes and written back as far.
 class HeaderRecords {
  public:
-  static std::unique_ptr<HeaderRecords> open(const std::string& path) {
-    auto file = platform::File::open(path, platform::Intent::update);
+  static std::unique_ptr<HeaderRecords> open(const std::string& path,
+                                             platform::Intent intent = platform::Intent::update) {
+    auto file = platform::File::open(path, intent);
     return file ? std::unique_ptr<HeaderRecords>(new HeaderRecords(std::move(file))) : nullptr;
+  }
+
+  static std::unique_ptr<HeaderRecords> open_for_reading(const std::string& path) {
+    return open(path, platform::Intent::read);
   }
 
   long count() {
@@ -73,38 +83,43 @@ class HeaderRecords {
   std::unique_ptr<platform::File> file_;
 };
 
-// Moves `name` to its .BAK and copies the backup back from byte `start` on.
+// The file keeps its bytes as its .BAK (a second name, or a copy where the
+// file system has no links), and the part from byte `start` on replaces it by
+// way of a scratch file: the .BAK is complete before the file changes, and the
+// file is its old self or its new self, never a part.
 bool move_file(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board, const char* title,
-               const char* name, const char* backup_name, long start, const char* write_error) {
+               const char* name, const char* backup_name, std::int64_t start,
+               const char* write_error) {
   StepProgress progress(toolkit, title, 0);
   const std::string path = store::message_board_path(board, name);
   const std::string backup = store::message_board_path(board, backup_name);
-  // When the rename failed, whatever .BAK is there is not this file: copying
-  // it back would replace the file with older contents.
-  auto source =
-      move_to_backup(path, backup) ? platform::File::open(backup, platform::Intent::read) : nullptr;
+  // The old backup is in the journal; a backup that stays is not this file.
+  const bool backed_up = (!platform::file_state(backup).present || platform::remove_file(backup)) &&
+                         platform::keep_copy(path, backup);
+  auto source = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!source) {
     show_cannot_open(toolkit, backup);
     return false;
   }
-  auto target = platform::File::open(path, platform::Intent::create_when_missing);
-  if (!target) {
+  auto save = platform::SafeSave::begin(path);
+  if (!save) {
     show_cannot_open(toolkit, path);
     return false;
   }
+  platform::File& target = save->file();
   progress.set_total(source->size());
-  source->seek(start);
+  source->seek(static_cast<long>(start));
   std::vector<std::uint8_t> block(kCopyBlock);
   for (;;) {
     progress.step(source->tell());
     std::size_t got = source->read(block.data(), block.size());
     if (got == 0) break;
-    if (target->write(block.data(), got) < got) {
+    if (target.write(block.data(), got) < got) {
       toolkit::show_error(toolkit, write_error);
       return false;
     }
   }
-  if (!target->close()) {
+  if (!save->commit()) {
     toolkit::show_error(toolkit, write_error);
     return false;
   }
@@ -165,7 +180,7 @@ bool move_message_text(toolkit::Toolkit& toolkit, const store::MessageBoardRecor
 bool move_message_headers(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
                           const PrunePlan& plan) {
   return move_file(toolkit, board, kHeaderMoveTitle, store::kMessageHeaderFile, "MHEADER.BAK",
-                   kHeaderSize * plan.removed, kHeaderUnwritable);
+                   std::int64_t{kHeaderSize} * plan.removed, kHeaderUnwritable);
 }
 
 bool adjust_text_offsets(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
@@ -258,15 +273,71 @@ bool adjust_user_pointers(MaintenanceContext& context, int board_number, const P
   return adjust_read_pointers(context.users, board_number, plan.removed, display) == 0;
 }
 
+std::string check_prune(const MaintenanceContext& context, const store::MessageBoardRecord& board,
+                        const PrunePlan& plan) {
+  const std::string& users = context.users.path();
+  if (platform::file_state(users).present && !platform::File::open(users, platform::Intent::update))
+    return store::format(kCannotWrite, users.c_str());
+  if (board.one_line) return {};
+  const std::string text_path = store::message_board_path(board, store::kMessageTextFile);
+  const platform::FileState text = platform::file_state(text_path);
+  if (!text.present) return store::format(texts::kCannotOpen, text_path.c_str());
+  const std::string header_path = store::message_header_path(board);
+  auto headers = HeaderRecords::open_for_reading(header_path);
+  if (!headers) return store::format(texts::kCannotOpen, header_path.c_str());
+  // In 64 bits: an offset near the top of the 32-bit range plus anything
+  // must not come round to a small number.
+  const std::int64_t cut = plan.cut_offset;
+  store::MessageHeader header;
+  for (long p = plan.removed; p <= kLastPassPosition && headers->read(p, header) > 0; ++p) {
+    const std::int64_t offset = header.text_offset;
+    if (offset < cut || offset > text.size || cut < 0)
+      return store::format(kOffsetOutside, static_cast<int>(header.message_number),
+                           store::kMessageTextFile);
+  }
+  return {};
+}
+
+void plan_prune_files(RunJournal& journal, const MaintenanceContext& context,
+                      const store::MessageBoardRecord& board) {
+  std::vector<std::string> files;
+  if (!board.one_line) files.push_back(store::message_board_path(board, store::kMessageTextFile));
+  files.push_back(store::message_header_path(board));
+  for (const std::string& file : files) {
+    journal.keep(file.substr(0, file.size() - 3) + "BAK", KeepAs::link);
+    journal.keep(file, KeepAs::link);
+  }
+  journal.keep(context.users.path(), KeepAs::link);
+}
+
 bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
                       const PrunePlan& plan) {
   toolkit::Toolkit& tk = context.toolkit;
-  if (board.one_line)
-    return move_message_headers(tk, board, plan) && adjust_live_counts(tk, board, plan) &&
-           adjust_user_pointers(context, board.number, plan);
-  return move_message_text(tk, board, plan) && move_message_headers(tk, board, plan) &&
-         adjust_text_offsets(tk, board, plan) && adjust_threads(tk, board, plan) &&
-         adjust_live_counts(tk, board, plan) && adjust_user_pointers(context, board.number, plan);
+  if (const std::string problem = check_prune(context, board, plan); !problem.empty()) {
+    toolkit::show_error(tk, problem);
+    return false;
+  }
+  RunJournal journal(platform::home_dos_directory());
+  plan_prune_files(journal, context, board);
+  if (!journal.begin(store::JournalBoardKind::message, board.number,
+                     store::JournalOperation::prune)) {
+    toolkit::show_error(tk, journal.problem());
+    return false;
+  }
+  const bool done =
+      board.one_line
+          ? move_message_headers(tk, board, plan) && adjust_live_counts(tk, board, plan) &&
+                adjust_user_pointers(context, board.number, plan)
+          : move_message_text(tk, board, plan) && move_message_headers(tk, board, plan) &&
+                adjust_text_offsets(tk, board, plan) && adjust_threads(tk, board, plan) &&
+                adjust_live_counts(tk, board, plan) &&
+                adjust_user_pointers(context, board.number, plan);
+  if (!done) return false;
+  if (!journal.finish()) {
+    toolkit::show_error(tk, journal.problem());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace maint

@@ -11,7 +11,12 @@
 // A one-line board has no bodies or threads to keep: header move, live counts
 // and read pointers only. Each phase runs only when the ones before it
 // succeeded, shows its own progress window and reports its failure itself.
-// Nothing is rolled back: the .BAK files keep what the move phases replaced.
+// Before the first phase the run is checked (ID.DAT writable, every kept
+// body within MTEXT.DAT) and written to the maintenance journal with the
+// bytes of every file it changes; the journal is marked finished after the
+// last phase. A failed phase leaves the journal unfinished: the files are put
+// back from it at the next start. The move phases keep each file as its .BAK
+// before it changes and replace it as a whole.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +41,12 @@ inline constexpr const char* kOffsetTitle = "オフセット調整";
 inline constexpr const char* kThreadTitle = "関連調整";
 inline constexpr const char* kLiveCountTitle = "カウント調整";
 
-// Runs the phases for `board`; true when all succeeded.
+// The reason the run must not start (naming the file or the message), or
+// empty when it may.
+std::string check_prune(const MaintenanceContext& context, const store::MessageBoardRecord& board,
+                        const PrunePlan& plan);
+
+// Checks, journals and runs the phases for `board`; true when all succeeded.
 bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
                       const PrunePlan& plan);
 

@@ -1,7 +1,9 @@
 #include "maint/user_records.h"
 
 #include <span>
+#include <vector>
 
+#include "platform/safe_save.h"
 #include "store/byte_codec.h"
 #include "store/format.h"
 
@@ -147,31 +149,49 @@ void UserRecord::scramble() {
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,
                          const AdjustmentDisplay& display) {
   if (board < 0 || board >= kBoardCount) return -1;
-  auto record = std::make_unique<UserRecord>(users);
-  if (display.begin) display.begin(record->count());
-  int result = 0;
-  for (int n = 0;; ++n) {
-    if (display.step) display.step(n);
-    if (record->read(n) != 0) break;
-    // A record that does not carry its own number would be written elsewhere.
-    if (record->user_number() != n) continue;
-    int moved = record->read_pointer(board) - removed;
-    record->set_read_pointer(board, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
-    if (record->write(false) != 0) {
-      if (display.error) display.error(kUserFileUnwritable);
-      result = -1;
-      break;
-    }
-  }
-  // The last records may still wait in the buffer: a failure to store them
-  // is a failed write as well.
-  if (result == 0 && !record->flush()) {
+  auto fail = [&] {
     if (display.error) display.error(kUserFileUnwritable);
-    result = -1;
+    if (display.end) display.end();
+    return -1;
+  };
+  // The whole file is read, moved in memory and saved as a whole: the records
+  // are all moved or none is.
+  std::vector<std::uint8_t> bytes;
+  if (auto file = platform::File::open(users.path(), platform::Intent::read)) {
+    const long size = file->size();
+    if (size < 0) return fail();
+    bytes.resize(static_cast<std::size_t>(size));
+    if (file->read(bytes.data(), bytes.size()) != bytes.size()) return fail();
+  } else if (platform::modification_time(users.path())) {
+    return fail();
   }
-  record.reset();
+  const int count = static_cast<int>(bytes.size() / kUserRecordSize);
+  if (display.begin) display.begin(count);
+  for (int n = 0; n <= count; ++n) {
+    if (display.step) display.step(n);
+    if (n == count) break;
+    const std::span<std::uint8_t> record(bytes.data() + kUserRecordSize * n, kUserRecordSize);
+    const bool scrambled = record[user_layout::scramble_flag] != 0;
+    auto scramble = [&] {
+      if (scrambled)
+        for (std::size_t i = 0; i < user_layout::scrambled_size; ++i) record[i] ^= kScrambleMask;
+    };
+    scramble();
+    std::int32_t number = 0;
+    store::codec::read(record, user_layout::user_number, number);
+    // A record that does not carry its own number would be written elsewhere.
+    if (number == n) {
+      const std::size_t at = user_layout::read_pointers + 2 * static_cast<std::size_t>(board);
+      std::int16_t pointer = 0;
+      store::codec::read(record, at, pointer);
+      const int moved = pointer - removed;
+      store::codec::write(record, at, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
+    }
+    scramble();
+  }
+  if (!platform::save_whole_file(users.path(), bytes, platform::Access::owner_only)) return fail();
   if (display.end) display.end();
-  return result;
+  return 0;
 }
 
 }  // namespace maint

@@ -47,6 +47,7 @@ class UserRecordStore {
   void configure(std::string path, std::string_view id_header, std::string_view id_guest,
                  std::string_view id_sysop);
   bool configured() const { return configured_; }
+  const std::string& path() const { return path_; }
   // The time that blank records carry; the host's clock unless a test sets one.
   void set_clock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
 
@@ -119,8 +120,9 @@ inline constexpr const char* kUserFileUnwritable = "ＩＤファイルが書け�
 
 // Moves every user's read pointer of message board `board` back by `removed`
 // positions, not below 0. A record whose stored number is negative or is not
-// its position in the file is left as it is. 0 on success, -1 when a record
-// could not be written (the error has been shown).
+// its position in the file is left as it is. The file is saved as a whole
+// (0600): every record moves or none does. 0 on success, -1 when the file could
+// not be read or saved (the error has been shown).
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,
                          const AdjustmentDisplay& display = {});
 

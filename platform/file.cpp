@@ -131,6 +131,8 @@ std::size_t File::read(void* buffer, std::size_t size) {
 std::size_t File::write(const void* data, std::size_t size) {
   if (fault_injection::should_fail(fault_injection::Operation::write)) return 0;
   written_ = true;
+  // Nothing to write (an empty buffer may have no address at all).
+  if (size == 0) return 0;
   return stream_ != nullptr ? std::fwrite(data, 1, size, stream_) : 0;
 }
 

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "platform/home.h"
 #include "setup/board_attribute_screen.h"
 #include "setup/board_choice.h"
 #include "setup/leave_prompts.h"
 #include "setup/setup_menu.h"
 #include "store/format.h"
+#include "store/maintenance_journal.h"
 #include "store/refusal_texts.h"
 #include "store/sjis.h"
 #include "toolkit/double_byte.h"
@@ -126,6 +128,11 @@ bool BoardTreeEditor::save() {
   if (const auto [a, b] = model_.same_label(); a != b) {
     toolkit::show_error(tk, store::format("%d 番と %d 番のラベル %s が同じなのでセーブできません",
                                           a, b, model_.record(b).label.str().c_str()));
+    return false;
+  }
+  // A maintenance run on this tree that was cut off is settled in KZM first.
+  if (store::board_tree_blocked(platform::home_dos_directory(), tree)) {
+    toolkit::show_error(tk, store::kBoardFilesBlocked);
     return false;
   }
   const store::BoardTreeResult result = tree.save();

@@ -11,7 +11,7 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kGeneralUsage =
-    "usage: KZM [list | check] ... [--log FILE] | --help | --version";
+    "usage: KZM [list | check | undo] ... [--log FILE] | --help | --version";
 
 struct CommandShape {
   const char* name;
@@ -24,6 +24,8 @@ constexpr CommandShape kShapes[] = {
     {"list", Command::list, "usage: KZM list [--json] [--log FILE]", false, false, false, false},
     {"check", Command::check, "usage: KZM check [BOARD...] [--json] [--log FILE]", true, false,
      false, false},
+    {"undo", Command::undo, "usage: KZM undo [--dry-run] [--json] [--log FILE]", false, true, false,
+     false},
 };
 
 constexpr const char* kUnknownCommand = "KZM: %s というコマンドはありません";

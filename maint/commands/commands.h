@@ -9,6 +9,7 @@ namespace maint::commands {
 
 int run_list(const Arguments& arguments, CommandOutput& out);
 int run_check(const Arguments& arguments, CommandOutput& out);
+int run_undo(const Arguments& arguments, CommandOutput& out);
 
 // "KZM: メッセージボード NEWS がありません" and the like: a usage error
 // naming the board, exit code 2, with the command's usage line.

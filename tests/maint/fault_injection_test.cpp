@@ -31,8 +31,10 @@ const char* name_of(Operation operation) {
 
 class FaultInjection : public MaintTest {
  protected:
-  // Puts drive A back as the snapshot holds it.
+  // Puts drive A back as the snapshot holds it, without a journal.
   void restore(const Files& files) {
+    std::filesystem::remove_all(tree_.path("A/BBS/KZMKEEP"));
+    std::filesystem::remove(tree_.path("A/BBS/KZM.JNL"));
     for (const auto& [path, bytes] : snapshot())
       if (!files.contains(path)) std::filesystem::remove(tree_.path("A/" + path));
     for (const auto& [path, bytes] : files) write(path, bytes);
@@ -73,9 +75,12 @@ class FaultInjection : public MaintTest {
     outcome.fired = countdown.fired();
     return outcome;
   }
-  // Every file but the named ones (or those below a directory ending in '/').
+  // Every file but the named ones (or those below a directory ending in '/'),
+  // and but the scratch files that a failed removal left of the journal's
+  // saves (the next start removes them).
   static Files without(Files files, const std::vector<std::string>& names) {
     std::erase_if(files, [&](const auto& item) {
+      if (item.first.starts_with("BBS/~KZ") && item.first.ends_with(".$$$")) return true;
       for (const std::string& name : names)
         if (name.ends_with('/') ? item.first.starts_with(name) : item.first == name) return true;
       return false;
@@ -113,9 +118,14 @@ TEST_F(FaultInjection, PruneLosesNothingWhateverCallFails) {
       restore(original);
       prepare();
       EXPECT_TRUE(run_armed(op, n, prune, script).fired);
-      // The last writes are those of the user records.
-      if (op == Operation::write && n == clean.calls[static_cast<int>(op)]) {
+      // The last write marks the journal finished; the one before is the
+      // saving of the user records.
+      const int writes = clean.calls[static_cast<int>(Operation::write)];
+      if (op == Operation::write && n == writes - 1) {
         EXPECT_TRUE(shown("ＩＤファイルが書けないので異常終了します"));
+      }
+      if (op == Operation::write && n == writes) {
+        EXPECT_TRUE(shown("KZM.JNL が書けません"));
       }
       const Files now = snapshot();
       for (const char* file : {"MTEXT", "MHEADER"}) {

@@ -43,12 +43,13 @@ MaintTest::MaintTest() {
   }
 }
 
-std::map<std::string, std::string> MaintTest::snapshot() const {
+std::map<std::string, std::string> MaintTest::snapshot(bool with_journal) const {
   std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(tree_.path("A")))
-    if (item.is_regular_file())
-      files[fs::relative(item.path(), tree_.path("A")).string()] =
-          testing_support::read_host_file(item.path().string());
+  for (const auto& item : fs::recursive_directory_iterator(tree_.path("A"))) {
+    const std::string path = fs::relative(item.path(), tree_.path("A")).string();
+    if (!with_journal && (path == "BBS/KZM.JNL" || path.starts_with("BBS/KZMKEEP/"))) continue;
+    if (item.is_regular_file()) files[path] = testing_support::read_host_file(item.path().string());
+  }
   return files;
 }
 

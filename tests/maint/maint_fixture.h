@@ -74,9 +74,10 @@ class MaintTest : public ::testing::Test {
   bool exists(std::string_view relative) const {
     return tree_.exists("A/" + std::string(relative));
   }
-  // Every file under drive A, path -> bytes.
+  // Every file under drive A, path -> bytes, the maintenance journal and its
+  // kept copies left out unless asked for.
   using Files = std::map<std::string, std::string>;
-  Files snapshot() const;
+  Files snapshot(bool with_journal = false) const;
   // The paths whose bytes differ between two snapshots (or that only one has),
   // so that a failure names files instead of printing them.
   static std::vector<std::string> differences(const Files& a, const Files& b);

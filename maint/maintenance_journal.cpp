@@ -1,0 +1,251 @@
+#include "maint/maintenance_journal.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "maint/whole_file.h"
+#include "platform/file.h"
+#include "platform/file_state.h"
+#include "platform/open_files.h"
+#include "platform/safe_save.h"
+#include "store/format.h"
+#include "store/path_join.h"
+
+namespace maint {
+
+namespace {
+
+constexpr const char* kUnfinished = "前回のメンテナンスが終了していません";
+constexpr const char* kUnreadable = "%s が読めません";
+constexpr const char* kCannotKeep = "%s の控えが作れません";
+constexpr const char* kCannotWrite = "%s が書けません";
+constexpr const char* kHeldOpen = "%s は %s (%d) が使用中です";
+constexpr const char* kRestoreScratch = "KZMRST.$$$";
+
+// The directory part of a DOS path, with its backslash.
+std::string directory_of(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+      ++i;
+    else if (c == '\\' || c == ':')
+      start = i + 1;
+  }
+  return path.substr(0, start);
+}
+
+bool exists(const std::string& path) {
+  return platform::file_state(path).present;
+}
+
+// "~KZ12345.$$$": the scratch file of a save that was cut off (a name the
+// host's own files never take).
+bool is_save_scratch(std::string_view name) {
+  if (name.size() != 12 || !name.starts_with("~KZ") || !name.ends_with(".$$$")) return false;
+  for (char c : name.substr(3, 5))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void remove_save_scratch_files(const std::string& directory) {
+  for (const std::string& name : platform::directory_names(directory))
+    if (is_save_scratch(name)) platform::remove_file(directory + name);
+}
+
+// Removes the journal first, then the kept copies: a journal never names kept
+// copies that are gone.
+bool discard(const std::string& home) {
+  const std::string journal = store::journal_path(home);
+  if (exists(journal) && !platform::remove_file(journal)) return false;
+  remove_save_scratch_files(directory_of(journal));
+  platform::commit_directory_of(journal);
+  const std::string kept = store::kept_directory_path(home);
+  for (const std::string& name : platform::directory_names(kept))
+    platform::remove_file(store::path_join(kept, name));
+  platform::remove_directory(kept);
+  return true;
+}
+
+// Puts the kept copy back over `path` by way of a scratch file beside it.
+bool restore(const std::string& path, const std::string& kept) {
+  const platform::FileState now = platform::file_state(path);
+  const platform::FileState copy = platform::file_state(kept);
+  if (!copy.present) return false;
+  if (now.present && now.inode == copy.inode) return true;  // the run never got to it
+  const std::string scratch = directory_of(path) + kRestoreScratch;
+  if (platform::file_state(scratch).present) platform::remove_file(scratch);
+  return platform::keep_copy(kept, scratch) && platform::replace_file(scratch, path);
+}
+
+}  // namespace
+
+RunJournal::RunJournal(std::string home) : home_(std::move(home)) {}
+
+bool RunJournal::planned(const std::string& path) const {
+  return planned_paths_.contains(path);
+}
+
+void RunJournal::keep(const std::string& path, KeepAs how) {
+  planned_.push_back({store::StepAction::restore, path, "", how});
+  planned_paths_.insert(path);
+}
+
+void RunJournal::absent(const std::string& path) {
+  planned_.push_back({store::StepAction::absent, path, "", KeepAs::link});
+  planned_paths_.insert(path);
+}
+
+void RunJournal::rename(const std::string& from, const std::string& to) {
+  planned_.push_back({store::StepAction::rename, from, to, KeepAs::link});
+  planned_paths_.insert(from);
+  planned_paths_.insert(to);
+}
+
+bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
+                       store::JournalOperation operation) {
+  store::Journal last;
+  switch (store::read_journal(home_, last)) {
+    case store::JournalRead::damaged:
+      problem_ = store::format(kUnreadable, store::journal_path(home_).c_str());
+      return false;
+    case store::JournalRead::ok:
+      if (!last.finished) {
+        problem_ = kUnfinished;
+        return false;
+      }
+      break;
+    case store::JournalRead::none:
+      break;
+  }
+  // Another program with one of the files open (the host in an emulator, an
+  // editor) would see them change under it, or change them itself.
+  std::vector<std::string> files;
+  for (const Planned& p : planned_)
+    if (p.action != store::StepAction::absent) files.push_back(p.path);
+  if (const std::optional<platform::FileHolder> holder = platform::find_other_holder(files)) {
+    problem_ = store::format(kHeldOpen, holder->path.c_str(), holder->program.c_str(), holder->pid);
+    return false;
+  }
+  const std::string kept_directory = store::kept_directory_path(home_);
+  if (!discard(home_) || !platform::make_private_directory(kept_directory)) {
+    problem_ = store::format(kCannotWrite, kept_directory.c_str());
+    return false;
+  }
+  journal_ = store::Journal{};
+  journal_.board_kind = kind;
+  journal_.board_number = board_number;
+  journal_.operation = operation;
+  journal_.started = static_cast<std::int64_t>(std::time(nullptr));
+  int kept_count = 0;
+  for (const Planned& p : planned_) {
+    store::JournalStep step{p.action, p.path, p.other, {}};
+    if (p.action == store::StepAction::restore) {
+      if (!exists(p.path)) {
+        step.action = store::StepAction::absent;
+      } else {
+        step.other = store::path_join(kept_directory, store::format("%08d.KPT", ++kept_count));
+        const bool made = platform::keep_copy(
+            p.path, step.other,
+            p.how == KeepAs::link ? platform::Keep::link_when_possible : platform::Keep::copy);
+        if (!made) {
+          problem_ = store::format(kCannotKeep, p.path.c_str());
+          discard(home_);
+          return false;
+        }
+      }
+    }
+    journal_.steps.push_back(std::move(step));
+  }
+  platform::commit_directory_of(store::path_join(kept_directory, "00000000.KPT"));
+  if (!save_journal(home_, journal_)) {
+    problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
+    discard(home_);
+    return false;
+  }
+  return true;
+}
+
+bool RunJournal::finish() {
+  for (store::JournalStep& step : journal_.steps)
+    step.end = platform::file_state(store::Journal::checked_path(step));
+  journal_.finished = true;
+  if (save_journal(home_, journal_)) return true;
+  problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
+  return false;
+}
+
+bool save_journal(const std::string& home, const store::Journal& journal) {
+  return platform::save_whole_file(store::journal_path(home), store::encode_journal(journal),
+                                   platform::Access::owner_only);
+}
+
+bool roll_back(const std::string& home, const store::Journal& journal, std::string& problem) {
+  for (auto step = journal.steps.rbegin(); step != journal.steps.rend(); ++step) {
+    bool done = true;
+    switch (step->action) {
+      case store::StepAction::absent:
+        done = !exists(step->path) || platform::remove_file(step->path);
+        break;
+      case store::StepAction::rename:
+        if (!exists(step->path) && exists(step->other))
+          done = platform::rename_file(step->other, step->path);
+        break;
+      case store::StepAction::restore:
+        done = restore(step->path, step->other);
+        break;
+    }
+    if (!done) {
+      problem = step->path;
+      return false;
+    }
+  }
+  // The directories the run wrote in, each once: the scratch files of saves
+  // that were cut off go, and what was put back is committed.
+  std::vector<std::string> directories;
+  for (const store::JournalStep& step : journal.steps) {
+    const std::string directory = directory_of(step.path);
+    if (std::find(directories.begin(), directories.end(), directory) != directories.end()) continue;
+    directories.push_back(directory);
+    remove_save_scratch_files(directory);
+    platform::commit_directory_of(step.path);
+  }
+  if (!discard(home)) {
+    problem = store::journal_path(home);
+    return false;
+  }
+  return true;
+}
+
+void remove_leftovers(const std::string& home) {
+  remove_save_scratch_files(directory_of(store::journal_path(home)));
+  if (!exists(store::journal_path(home))) discard(home);
+}
+
+std::vector<std::string> changed_since_run(const store::Journal& journal) {
+  std::vector<std::string> changed;
+  for (const store::JournalStep& step : journal.steps) {
+    const std::string& path = store::Journal::checked_path(step);
+    if (platform::file_state(path) != step.end) changed.push_back(path);
+  }
+  return changed;
+}
+
+std::string describe_operation(const store::Journal& journal) {
+  const bool prune = journal.operation == store::JournalOperation::prune;
+  return store::format("%s %d の%s",
+                       journal.board_kind == store::JournalBoardKind::message ? "メッセージボード"
+                                                                              : "ファイルボード",
+                       journal.board_number, prune ? "メッセージ削除" : "ファイルヘッダ最適化");
+}
+
+std::string describe_time(std::int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&time, &local);
+  return store::format("%02d/%02d/%02d %02d:%02d:%02d", local.tm_year % 100, local.tm_mon + 1,
+                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+}  // namespace maint

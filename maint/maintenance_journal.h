@@ -1,0 +1,81 @@
+// The journal of a maintenance run, as the runs write it and as recovery and
+// undo use it (the record and its reading are in store/maintenance_journal.h).
+// No screen is drawn here: the callers show the problems.
+//
+//   maint::RunJournal journal(home);
+//   journal.keep(text_path, maint::KeepAs::link);    // replaced, never written into
+//   journal.keep(list_path, maint::KeepAs::copy);    // written in place
+//   journal.absent(scratch_path);
+//   journal.rename(from, to);
+//   if (!journal.begin(kind, board, operation)) show(journal.problem());
+//   ... the run ...
+//   journal.finish();
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "store/maintenance_journal.h"
+
+namespace maint {
+
+// How a file's bytes before the run are kept: a second name for the file when
+// the run only replaces or removes it (a hard link, a copy when the file system
+// has none), a copy when the run writes into it.
+enum class KeepAs { link, copy };
+
+class RunJournal {
+ public:
+  explicit RunJournal(std::string home);
+
+  // The plan, in the order of the run.
+  void keep(const std::string& path, KeepAs how);  // a missing file is planned as absent
+  void absent(const std::string& path);
+  void rename(const std::string& from, const std::string& to);
+  // Whether a path is already planned (its first planning counts).
+  bool planned(const std::string& path) const;
+
+  // Refuses while the home's journal is unfinished or unreadable; otherwise
+  // discards the last finished journal, keeps the files and commits the new
+  // journal. Nothing of the run's files has changed when it returns.
+  bool begin(store::JournalBoardKind kind, int board_number, store::JournalOperation operation);
+  // Records what the run left of every file and marks the journal finished.
+  bool finish();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  struct Planned {
+    store::StepAction action;
+    std::string path, other;
+    KeepAs how;
+  };
+  std::string home_;
+  std::vector<Planned> planned_;
+  std::unordered_set<std::string> planned_paths_;
+  store::Journal journal_;
+  std::string problem_;
+};
+
+// Saves a journal as the home's KZM.JNL (owner only), committed.
+bool save_journal(const std::string& home, const store::Journal& journal);
+
+// Puts back every file that the journal names as it was before the run, then
+// removes the journal and its kept copies. False, with the file that could
+// not be put back in `problem`, when one failed; the journal then stays.
+bool roll_back(const std::string& home, const store::Journal& journal, std::string& problem);
+
+// Removes what cut-off saves and runs left in the home: the save service's
+// scratch files, and, when there is no journal, kept copies made before a
+// journal was committed.
+void remove_leftovers(const std::string& home);
+
+// The files that changed since the finished run left them.
+std::vector<std::string> changed_since_run(const store::Journal& journal);
+
+// "メッセージボード 3 (NEWS) の削除、96/07/15 21:05" style description parts.
+std::string describe_operation(const store::Journal& journal);
+std::string describe_time(std::int64_t seconds);
+
+}  // namespace maint

@@ -1,0 +1,110 @@
+#include "maint/recovery.h"
+
+#include "maint/maintenance_journal.h"
+#include "store/format.h"
+#include "toolkit/message_window.h"
+#include "toolkit/yes_no_prompt.h"
+
+namespace maint {
+
+namespace {
+
+constexpr const char* kUnfinishedLine = "前回のメンテナンスが終了していません";
+constexpr const char* kRunLine = "%s  %s 開始";
+constexpr const char* kRestoreQuestion = "実行前の状態に戻しますか";
+constexpr const char* kRestored = "実行前の状態に戻しました";
+constexpr const char* kNotRestored = "%s を戻せませんでした";
+constexpr const char* kRefused = "前回のメンテナンスが終了していないので実行できません";
+constexpr const char* kUnreadable = "%s が読めないので実行できません";
+
+// "メッセージボード 3 (NEWS) のメッセージ削除" with the label when the board
+// record can be read.
+std::string describe_board(MaintenanceRecords& records, const store::Journal& journal) {
+  std::string text = describe_operation(journal);
+  store::BoardTree& tree = journal.board_kind == store::JournalBoardKind::message
+                               ? static_cast<store::BoardTree&>(records.message_boards)
+                               : records.file_boards;
+  if (tree.read_record(journal.board_number) == 0) {
+    const std::string label(tree.record(journal.board_number).label.view());
+    if (!label.empty()) {
+      const std::size_t space = text.find(" の");
+      if (space != std::string::npos) text.insert(space, " (" + label + ")");
+    }
+  }
+  tree.close_record_file();
+  return text;
+}
+
+}  // namespace
+
+std::string run_refusal(const std::string& home) {
+  store::Journal journal;
+  switch (store::read_journal(home, journal)) {
+    case store::JournalRead::none:
+      return {};
+    case store::JournalRead::damaged:
+      return store::format(kUnreadable, store::kJournalFile);
+    case store::JournalRead::ok:
+      break;
+  }
+  return journal.finished ? std::string() : kRefused;
+}
+
+void offer_recovery(toolkit::Toolkit& tk, MaintenanceRecords& records, const std::string& home) {
+  store::Journal journal;
+  const store::JournalRead read = store::read_journal(home, journal);
+  if (read != store::JournalRead::damaged) remove_leftovers(home);
+  if (read != store::JournalRead::ok || journal.finished) return;
+  toolkit::MessageWindow notice(tk);
+  notice.set_frame_colour(toolkit::colour::yellow);
+  notice.set_alignment(toolkit::Alignment::centred);
+  notice.add_line(kUnfinishedLine);
+  notice.add_line(store::format(kRunLine, describe_board(records, journal).c_str(),
+                                describe_time(journal.started).c_str()));
+  notice.show_centred();
+  tk.console().present();  // shown also when the answer was typed ahead
+  toolkit::YesNoPrompt prompt(tk);
+  prompt.set_question(kRestoreQuestion);
+  const bool restore = prompt.ask();
+  notice.close();
+  if (!restore) return;
+  std::string problem;
+  if (roll_back(home, journal, problem))
+    toolkit::show_notice(tk, kRestored);
+  else
+    toolkit::show_error(tk, store::format(kNotRestored, problem.c_str()));
+}
+
+UndoOutcome undo_last_run(const std::string& home, bool dry_run, MaintenanceRecords& records) {
+  using Result = UndoOutcome::Result;
+  UndoOutcome outcome;
+  store::Journal journal;
+  switch (store::read_journal(home, journal)) {
+    case store::JournalRead::none:
+      outcome.result = Result::nothing_to_undo;
+      return outcome;
+    case store::JournalRead::damaged:
+      outcome.result = Result::unreadable;
+      outcome.problem = store::journal_path(home);
+      return outcome;
+    case store::JournalRead::ok:
+      break;
+  }
+  outcome.run = describe_board(records, journal);
+  outcome.started = describe_time(journal.started);
+  outcome.finished_run = journal.finished;
+  if (journal.finished) {
+    outcome.changed = changed_since_run(journal);
+    if (!outcome.changed.empty()) {
+      outcome.result = Result::changed;
+      return outcome;
+    }
+  }
+  for (const store::JournalStep& step : journal.steps)
+    if (step.action != store::StepAction::absent || step.end.present)
+      outcome.files.push_back(step.path);
+  if (!dry_run && !roll_back(home, journal, outcome.problem)) outcome.result = Result::failed;
+  return outcome;
+}
+
+}  // namespace maint
