@@ -61,7 +61,10 @@ void offer_recovery(toolkit::Toolkit& tk, MaintenanceRecords& records, const std
   notice.add_line(kUnfinishedLine);
   notice.add_line(store::format(kRunLine, describe_board(records, journal).c_str(),
                                 describe_time(journal.started).c_str()));
-  notice.show_centred();
+  // Above the question, which stands in the middle of the screen.
+  notice.set_position((80 - notice.content_width() - 1) / 2,
+                      (tk.work_rows() - notice.content_height() - 1) / 2 - 3);
+  notice.redraw();
   tk.console().present();  // shown also when the answer was typed ahead
   toolkit::YesNoPrompt prompt(tk);
   prompt.set_question(kRestoreQuestion);
