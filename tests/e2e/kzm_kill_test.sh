@@ -25,12 +25,14 @@ source "$(dirname "$0")/tmux_session.sh"
 drive="$work/home/A"
 cp -a "$drive" "$work/before"
 
-# KZM in a new session, with an optional command before it (strace).
-start_kzm() {
-  tmux_ new-session -d -s kzm -x 80 -y 25 -c "$drive/BBS" \
-    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color KZ_DRIVE_A='$drive' KZ_HOME='$drive/BBS' \
+# KZM with an optional command before it (strace): in a new session, or again
+# in its pane, in place of what is left there.
+kzm_command() {
+  echo "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color KZ_DRIVE_A='$drive' KZ_HOME='$drive/BBS' \
      $1 '$kzm'; echo \"EXIT=\$?\"; sleep 60"
 }
+start_kzm() { tmux_ new-session -d -s kzm -x 80 -y 25 -c "$drive/BBS" "$(kzm_command "$1")"; }
+restart_kzm() { tmux_ respawn-pane -k -t kzm -c "$drive/BBS" "$(kzm_command "")"; }
 
 # Opens a board list and moves to the line of the board whose count is $1.
 choose_board() {
@@ -69,9 +71,7 @@ case $scenario in
     ;;
 esac
 diff -rq "$work/before" "$drive" >/dev/null && fail "the run changed nothing before it was killed"
-tmux_ kill-session -t kzm
-
-start_kzm ""
+restart_kzm
 wait_for "前回のメンテナンスが終了していません"
 wait_for "実行前の状態に戻しますか (y/n)"
 keys y
