@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "maint/commands/command_line.h"
+#include "maint/commands/json.h"
 #include "platform/file.h"
 #include "platform/standard_output.h"
 #include "store/format.h"
@@ -32,11 +34,20 @@ void CommandOutput::line(std::string_view sjis) {
 
 void CommandOutput::notice(std::string_view sjis) {
   platform::print_error(std::string(sjis) + "\n");
+  notices_.push_back(json_string(sjis));
   // The log line names the program already.
   if (summary_.empty()) summary_ = sjis.starts_with("KZM: ") ? sjis.substr(5) : sjis;
 }
 
 int CommandOutput::finish(int exit_code) {
+  // A command that ended before its result still answers with an object,
+  // unless its command line was wrong.
+  if (json_ && json_object_.empty() && exit_code != kUsageError)
+    json_object_ = JsonObject()
+                       .text("result", exit_code == kRefused ? "refused" : "failed")
+                       .number("exit_code", exit_code)
+                       .raw("messages", json_array(notices_))
+                       .str();
   if (json_ && !json_object_.empty()) platform::print_unconverted(json_object_ + "\n");
   platform::flush_standard_output();
   if (!log_file_.empty()) {

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace maint::commands {
 
@@ -29,12 +30,15 @@ class CommandOutput {
   void set_summary(std::string sjis) { summary_ = std::move(sjis); }
 
   // Prints the JSON object, appends the log line and flushes; returns the
-  // exit code.
+  // exit code. With --json and no object set (a refusal before the result),
+  // the object is {"result":"refused","exit_code":3,"messages":[...]} with
+  // the lines of standard error; a usage error prints none.
   int finish(int exit_code);
 
  private:
   bool json_;
   std::string log_file_, command_text_, json_object_, summary_;
+  std::vector<std::string> notices_;  // as JSON strings
 };
 
 }  // namespace maint::commands

@@ -247,7 +247,13 @@ TEST_F(KzmCommands, ALockedHomeIsRefusedWithExitCodeThree) {
   for (const char* arguments : {"list", "check --json"}) {
     const KzmRun run = kzm(arguments);
     EXPECT_EQ(run.code, 3) << arguments;
-    EXPECT_EQ(run.out, "") << arguments;
+    // The JSON form says the same as standard error.
+    if (std::string_view(arguments) == "list")
+      EXPECT_EQ(run.out, "");
+    else
+      EXPECT_TRUE(run.out.starts_with(
+          "{\"result\":\"refused\",\"exit_code\":3,\"messages\":[\"KZM: A:\\\\BBS "))
+          << run.out;
     EXPECT_TRUE(run.err.starts_with("KZM: A:\\BBS ") &&
                 run.err.find(utf8("使用中")) != std::string::npos)
         << arguments << ": " << run.err;
