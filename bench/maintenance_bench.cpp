@@ -14,6 +14,10 @@
 //
 //   maintenance_bench [WORKDIR] [--rounds N] [--text-bytes N] [--messages N]
 //                     [--users N] [--files N] [--large-users N] [--large-files N]
+//                     [--only NAME]
+//
+// --only runs just the operations whose name starts with NAME (for a profile
+// of one of them under strace or callgrind).
 //
 // The maintenance runs go through the real screens on the test backend, so
 // what is measured includes the progress windows.
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maint/board_list.h"
@@ -120,6 +125,7 @@ struct Options {
   kzgen::Settings settings;
   int large_users = 100000;
   int large_files = 9999;
+  std::string only;
 };
 
 Options parse(int argc, char** argv) {
@@ -152,13 +158,15 @@ Options parse(int argc, char** argv) {
       options.large_users = static_cast<int>(value());
     else if (argument == "--large-files")
       options.large_files = static_cast<int>(value());
+    else if (argument == "--only" && i + 1 < argc)
+      options.only = argv[++i];
     else if (!argument.empty() && argument[0] != '-')
       options.work = argument;
     else {
       std::fprintf(stderr,
                    "usage: maintenance_bench [WORKDIR] [--rounds N] [--messages N] "
                    "[--text-bytes N] [--users N] [--files N] [--large-users N] "
-                   "[--large-files N]\n");
+                   "[--large-files N] [--only NAME]\n");
       std::exit(argument == "--help" || argument == "-h" ? 0 : 2);
     }
   }
@@ -294,13 +302,17 @@ int main(int argc, char** argv) {
   Series large_compaction{"compaction 9999", "cp -r", 1.8, {}};
   Series convert_messages{"KZDEFCV -b m", "cat", 2.0, {}};
   Series convert_files{"KZDEFCV -b f", "cat", 2.0, {}};
+  auto wanted = [&](const Series& series) {
+    return std::string_view(series.name).starts_with(options.only);
+  };
   for (int round = 1; round <= options.rounds; ++round) {
-    measure_prune(base, scratch, round, prune);
-    measure_compaction(base, scratch, round, compaction);
-    measure_prune(large, scratch, round, large_prune);
-    measure_compaction(large, scratch, round, large_compaction);
-    measure_conversion(trees, 'm', "MESS.DEF", round, convert_messages);
-    measure_conversion(trees, 'f', "FILE.DEF", round, convert_files);
+    if (wanted(prune)) measure_prune(base, scratch, round, prune);
+    if (wanted(compaction)) measure_compaction(base, scratch, round, compaction);
+    if (wanted(large_prune)) measure_prune(large, scratch, round, large_prune);
+    if (wanted(large_compaction)) measure_compaction(large, scratch, round, large_compaction);
+    if (wanted(convert_messages))
+      measure_conversion(trees, 'm', "MESS.DEF", round, convert_messages);
+    if (wanted(convert_files)) measure_conversion(trees, 'f', "FILE.DEF", round, convert_files);
   }
   std::printf("\n");
   for (const Series* series :
