@@ -11,6 +11,7 @@
 #include "defcv/texts.h"
 #include "platform/encoding.h"
 #include "platform/input_file.h"
+#include "platform/open_files.h"
 #include "store/format.h"
 #include "store/refusal_texts.h"
 
@@ -35,6 +36,9 @@ const char* definition_name_of(Mode mode) {
 }
 
 int run_conversion(Converter& converter) {
+  // The files a conversion replaces are looked for in other processes with
+  // one walk of /proc, not one per file.
+  const platform::OpenFilesSnapshot holders;
   switch (converter.options().mode) {
     case Mode::system:
       return run_system_conversion(converter);

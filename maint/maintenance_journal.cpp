@@ -121,6 +121,8 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   }
   // Another program with one of the files open (the host in an emulator, an
   // editor) would see them change under it, or change them itself.
+  // One look serves the run: the saves that follow answer from it.
+  holders_ = std::make_unique<platform::OpenFilesSnapshot>();
   std::vector<std::string> files;
   for (const Planned& p : planned_)
     if (p.action != store::StepAction::absent) files.push_back(p.path);
@@ -139,6 +141,8 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   journal_.operation = operation;
   journal_.started = static_cast<std::int64_t>(std::time(nullptr));
   int kept_count = 0;
+  // The kept copies are committed together, before the journal that names them.
+  platform::CommitBatch keeps;
   for (const Planned& p : planned_) {
     store::JournalStep step{p.action, p.path, p.other, {}};
     if (p.action == store::StepAction::restore) {
@@ -158,16 +162,31 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
     }
     journal_.steps.push_back(std::move(step));
   }
+  if (!keeps.commit()) {
+    problem_ = store::format(kCannotWrite, kept_directory.c_str());
+    discard(home_);
+    return false;
+  }
   platform::commit_directory_of(store::path_join(kept_directory, "00000000.KPT"));
   if (!save_journal(home_, journal_)) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     discard(home_);
     return false;
   }
+  // With the journal committed, a crash is put right from it: the run's own
+  // saves are committed together at its end.
+  batch_ = std::make_unique<platform::CommitBatch>();
   return true;
 }
 
 bool RunJournal::finish() {
+  // Everything the run wrote is on the disk before the journal says so.
+  const bool committed = !batch_ || batch_->commit();
+  batch_.reset();
+  if (!committed) {
+    problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
+    return false;
+  }
   for (store::JournalStep& step : journal_.steps)
     step.end = platform::file_state(store::Journal::checked_path(step));
   journal_.finished = true;

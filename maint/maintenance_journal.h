@@ -13,10 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/open_files.h"
+#include "platform/safe_save.h"
 #include "store/maintenance_journal.h"
 
 namespace maint {
@@ -56,6 +59,10 @@ class RunJournal {
   std::unordered_set<std::string> planned_paths_;
   store::Journal journal_;
   std::string problem_;
+  // From begin: the one look for other holders of the files, and the batch
+  // that commits the run's saves at finish (or when the journal goes).
+  std::unique_ptr<platform::OpenFilesSnapshot> holders_;
+  std::unique_ptr<platform::CommitBatch> batch_;
 };
 
 // Saves a journal as the home's KZM.JNL (owner only), committed.

@@ -9,10 +9,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/dos_path.h"
 
 namespace platform {
+
+struct HeldFile {
+  int pid;
+  detail::FileIdentity file;
+};
 
 namespace {
 
@@ -23,29 +29,75 @@ bool is_number(const char* name) {
   return true;
 }
 
-// The index of the first of `files` that process directory `process` holds open.
-std::optional<std::size_t> held_by(int proc, const char* process,
-                                   const std::vector<detail::FileIdentity>& files) {
+// Calls `found` with each regular file that process directory `process`
+// holds open, until it returns true; true then.
+template <typename Found>
+bool each_open_file(int proc, const char* process, Found found) {
   const std::string fd_directory = std::string(process) + "/fd";
   const int directory = openat(proc, fd_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return std::nullopt;
+  if (directory < 0) return false;
   DIR* stream = fdopendir(directory);
   if (stream == nullptr) {
     close(directory);
-    return std::nullopt;
+    return false;
   }
-  std::optional<std::size_t> found;
+  bool stopped = false;
   while (const dirent* entry = readdir(stream)) {
     if (!is_number(entry->d_name)) continue;
     struct stat status;
     if (fstatat(dirfd(stream), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
       continue;
-    for (std::size_t i = 0; i < files.size() && !found; ++i)
-      if (files[i].device == status.st_dev && files[i].inode == status.st_ino) found = i;
-    if (found) break;
+    if (found(detail::FileIdentity{status.st_dev, status.st_ino})) {
+      stopped = true;
+      break;
+    }
   }
   closedir(stream);
-  return found;
+  return stopped;
+}
+
+// Calls `found` with every other process's pid and each regular file it holds
+// open, until it returns true.
+template <typename Found>
+void each_other_open_file(Found found) {
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return;
+  DIR* processes = fdopendir(dup(proc));
+  const int self = static_cast<int>(getpid());
+  bool stopped = false;
+  while (processes != nullptr && !stopped) {
+    const dirent* entry = readdir(processes);
+    if (entry == nullptr) break;
+    if (!is_number(entry->d_name)) continue;
+    const int pid = std::atoi(entry->d_name);
+    if (pid == self) continue;
+    stopped = each_open_file(proc, entry->d_name,
+                             [&](const detail::FileIdentity& file) { return found(pid, file); });
+  }
+  if (processes != nullptr) closedir(processes);
+  close(proc);
+}
+
+// The walk of the living snapshot, in the order of /proc; null when none.
+const std::vector<HeldFile>* snapshot_files = nullptr;
+
+std::optional<std::size_t> index_of(const std::vector<detail::FileIdentity>& files,
+                                    const detail::FileIdentity& file) {
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (files[i].device == file.device && files[i].inode == file.inode) return i;
+  return std::nullopt;
+}
+
+bool still_held(const HeldFile& held) {
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return false;
+  const std::string process = std::to_string(held.pid);
+  const bool held_now =
+      each_open_file(proc, process.c_str(), [&](const detail::FileIdentity& file) {
+        return file.device == held.file.device && file.inode == held.file.inode;
+      });
+  close(proc);
+  return held_now;
 }
 
 }  // namespace
@@ -54,26 +106,38 @@ namespace detail {
 
 std::optional<Holding> find_holding(const std::vector<FileIdentity>& files) {
   if (files.empty()) return std::nullopt;
-  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc < 0) return std::nullopt;
-  DIR* processes = fdopendir(dup(proc));
   std::optional<Holding> holding;
-  const int self = static_cast<int>(getpid());
-  while (processes != nullptr && !holding) {
-    const dirent* entry = readdir(processes);
-    if (entry == nullptr) break;
-    if (!is_number(entry->d_name)) continue;
-    const int pid = std::atoi(entry->d_name);
-    if (pid == self) continue;
-    if (std::optional<std::size_t> index = held_by(proc, entry->d_name, files))
-      holding = Holding{pid, *index};
+  if (snapshot_files != nullptr) {
+    // A file closed since the walk may have given its inode number to a new
+    // one: a match is confirmed in that process as it is now.
+    for (const HeldFile& held : *snapshot_files) {
+      const std::optional<std::size_t> index = index_of(files, held.file);
+      if (index && still_held(held)) return Holding{held.pid, *index};
+    }
+    return std::nullopt;
   }
-  if (processes != nullptr) closedir(processes);
-  close(proc);
+  each_other_open_file([&](int pid, const FileIdentity& file) {
+    if (const std::optional<std::size_t> index = index_of(files, file))
+      holding = Holding{pid, *index};
+    return holding.has_value();
+  });
   return holding;
 }
 
 }  // namespace detail
+
+OpenFilesSnapshot::OpenFilesSnapshot() : files_(std::make_unique<std::vector<HeldFile>>()) {
+  each_other_open_file([&](int pid, const detail::FileIdentity& file) {
+    files_->push_back({pid, file});
+    return false;
+  });
+  outer_ = snapshot_files;
+  snapshot_files = files_.get();
+}
+
+OpenFilesSnapshot::~OpenFilesSnapshot() {
+  snapshot_files = outer_;
+}
 
 std::string program_name(int pid) {
   const std::string path = "/proc/" + std::to_string(pid) + "/comm";

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,26 @@ struct FileHolder {
 // The first other process found holding one of the files open (missing files
 // are skipped), or nothing.
 std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_paths);
+
+struct HeldFile;
+
+// While one lives, every look for other holders (find_other_holder, and the
+// saves' look at their targets) answers from one walk of /proc, made when it
+// was created: a program that checks its files once before it changes them
+// pays for the walk once, not per file. A process that opens one of the files
+// later goes unseen, as it would after a check at the start. Nested ones
+// answer from the innermost.
+class OpenFilesSnapshot {
+ public:
+  OpenFilesSnapshot();
+  ~OpenFilesSnapshot();
+  OpenFilesSnapshot(const OpenFilesSnapshot&) = delete;
+  OpenFilesSnapshot& operator=(const OpenFilesSnapshot&) = delete;
+
+ private:
+  std::unique_ptr<std::vector<HeldFile>> files_;
+  const std::vector<HeldFile>* outer_ = nullptr;
+};
 
 // The name of process `pid`, or "" when it cannot be read.
 std::string program_name(int pid);

@@ -28,6 +28,12 @@ using fault_injection::should_fail;
 
 unsigned scratch_counter = 0;
 
+CommitBatch* active_batch = nullptr;
+
+// More deferred descriptors than this are committed on the way, so that a
+// long run does not run out of descriptors.
+constexpr std::size_t kMostPending = 512;
+
 // "~KZ12345.$$$": a valid DOS name that the host's own files never take.
 std::string scratch_name(unsigned attempt) {
   const unsigned number =
@@ -210,11 +216,13 @@ bool SafeSave::commit() {
     done_ = true;
     return file_->close();
   }
-  if (!file_->commit()) {
+  CommitBatch* batch = CommitBatch::active();
+  if (batch != nullptr ? !file_->flush() : !file_->commit()) {
     detail::report(FileProblem::failed, dos_path_, errno);
     abandon();
     return false;
   }
+  if (batch != nullptr) batch->defer(dup(fileno(file_->stream_)));
   const bool closed = file_->close();
   if (!closed || should_fail(Operation::replace)) {
     detail::report(FileProblem::failed, dos_path_, closed ? EIO : errno);
@@ -246,7 +254,11 @@ bool SafeSave::commit() {
   update.done();
   done_ = true;
 
-  if (should_fail(Operation::commit_directory) || (fsync(directory_) != 0 && errno != EINVAL)) {
+  if (batch != nullptr) {
+    // The batch commits the directory; the old bytes are in the run's journal.
+    batch->defer(dup(directory_));
+  } else if (should_fail(Operation::commit_directory) ||
+             (fsync(directory_) != 0 && errno != EINVAL)) {
     // Not surely on the disk: put the old state back.
     detail::report(FileProblem::failed, dos_path_, EIO);
     if (exchanged) {
@@ -301,6 +313,11 @@ bool replace_file(std::string_view from, std::string_view to) {
     return false;
   }
   update.done();
+  if (CommitBatch* batch = CommitBatch::active()) {
+    batch->defer(dup(target->fd()));
+    batch->defer(dup(source->fd()));
+    return true;
+  }
   if (should_fail(Operation::commit_directory) || !target->commit() || !source->commit()) {
     detail::report(FileProblem::failed, to, EIO);
     return false;
@@ -336,7 +353,10 @@ bool keep_copy(std::string_view from, std::string_view to, Keep keep) {
     const int out = in < 0 ? -1 : create_like(target->fd(), target->name(), status);
     if (out >= 0) {
       const struct timespec times[2] = {status.st_atim, status.st_mtim};
-      kept = copy_bytes(in, out) && futimens(out, times) == 0 && fsync(out) == 0;
+      CommitBatch* batch = CommitBatch::active();
+      kept =
+          copy_bytes(in, out) && futimens(out, times) == 0 && (batch != nullptr || fsync(out) == 0);
+      if (kept && batch != nullptr) batch->defer(dup(out));
       kept = close(out) == 0 && kept;
       if (!kept) unlinkat(target->fd(), target->name().c_str(), 0);
     }
@@ -347,11 +367,69 @@ bool keep_copy(std::string_view from, std::string_view to, Keep keep) {
     return false;
   }
   update.done();
+  if (CommitBatch* batch = CommitBatch::active()) {
+    batch->defer(dup(target->fd()));
+    return true;
+  }
   if (should_fail(Operation::commit_directory) || !target->commit()) {
     detail::report(FileProblem::failed, to, EIO);
     return false;
   }
   return true;
+}
+
+CommitBatch::CommitBatch() {
+  active_batch = this;
+}
+
+CommitBatch::~CommitBatch() {
+  if (!done_) commit();
+}
+
+CommitBatch* CommitBatch::active() {
+  return active_batch;
+}
+
+void CommitBatch::defer(int fd) {
+  if (fd < 0) return;
+  pending_.push_back(fd);
+  if (pending_.size() < kMostPending) return;
+  // Committed on the way: the end commits what comes after.
+  bool all = true;
+  for (int pending : pending_) {
+    all = (fsync(pending) == 0 || errno == EINVAL) && all;
+    close(pending);
+  }
+  pending_.clear();
+  if (!all) failed_ = true;
+}
+
+bool CommitBatch::commit() {
+  if (active_batch == this) active_batch = nullptr;
+  if (done_) return false;
+  done_ = true;
+  bool committed = !failed_ && !should_fail(Operation::commit);
+  // One commit of each file system holds everything the batch wrote; where
+  // that fails, each file and directory on its own.
+  std::vector<dev_t> synced;
+  for (int fd : pending_) {
+    struct stat status;
+    if (!committed || fstat(fd, &status) != 0) {
+      committed = false;
+      break;
+    }
+    bool seen = false;
+    for (dev_t device : synced) seen = seen || device == status.st_dev;
+    if (seen) continue;
+    if (syncfs(fd) != 0) {
+      for (int each : pending_) committed = (fsync(each) == 0 || errno == EINVAL) && committed;
+      break;
+    }
+    synced.push_back(status.st_dev);
+  }
+  for (int fd : pending_) close(fd);
+  pending_.clear();
+  return committed;
 }
 
 }  // namespace platform

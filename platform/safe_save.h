@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -62,6 +63,38 @@ class SafeSave {
   std::string scratch_name_;
   bool target_exists_ = false;
   bool null_device_ = false;
+  bool done_ = false;
+};
+
+// Saves and kept copies made while one lives leave their commit to the disk
+// to it: for a run whose journal already gives every file back after a crash,
+// so that what it wrote is committed once, before the journal says the run
+// finished, instead of twice per file. Each save still replaces its target in
+// one rename and leaves it intact on a failure; only its durability waits for
+// commit(). One at a time; saves outside a batch commit as always.
+//
+//   platform::CommitBatch batch;
+//   ... saves ...
+//   if (!batch.commit()) ... not surely on the disk: do not mark the run finished
+class CommitBatch {
+ public:
+  CommitBatch();
+  ~CommitBatch();  // not committed: commits all the same, whatever it gives
+  CommitBatch(const CommitBatch&) = delete;
+  CommitBatch& operator=(const CommitBatch&) = delete;
+
+  // Writes through everything saved in the batch and the directories it
+  // changed; later saves commit on their own again. Once only.
+  bool commit();
+
+  // The batch that saves join now, or null.
+  static CommitBatch* active();
+  // A descriptor of a file or directory to commit at the end (taken over).
+  void defer(int fd);
+
+ private:
+  std::vector<int> pending_;
+  bool failed_ = false;  // a commit on the way failed
   bool done_ = false;
 };
 
