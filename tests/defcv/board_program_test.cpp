@@ -9,6 +9,7 @@
 
 #include "defcv/run_defcv.h"
 #include "store/board_message.h"
+#include "store/maintenance_journal.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -293,6 +294,28 @@ TEST_F(BoardProgram, FatalErrorsEndTheRun) {
               kBanner + "Converting 'MESS.DEF' to 'MBOARD.BIN','MCHANIN.BIN'\n" + c.output)
         << c.what;
     EXPECT_FALSE(dir.exists("MBOARD.BIN")) << c.what;
+  }
+}
+
+// A maintenance run cut off on a board of the tree blocks writing its files
+// until KZM has settled it; one of the other tree does not.
+TEST_F(BoardProgram, UnfinishedMaintenanceRunBlocksWritingItsTree) {
+  for (const Conversion* kind : {&kMessage, &kFile}) {
+    TempTree dir;
+    store::Journal journal;
+    journal.board_kind = store::JournalBoardKind::message;
+    const std::vector<std::uint8_t> bytes = store::encode_journal(journal);
+    dir.write_file("KZM.JNL", std::string(bytes.begin(), bytes.end()));
+    dir.write_file(kind->definition, read_fixture(kind->fixture_prefix + std::string("tree.DEF")));
+    DefcvRun result = run_defcv(std::string("-b ") + kind->mode, dir.root(), dir.root());
+    const bool blocked = kind == &kMessage;
+    EXPECT_EQ(result.exit_code, blocked ? 255 : 0) << kind->mode;
+    EXPECT_EQ(
+        result.output.find("KZM のメンテナンスが途中なのでセーブできません") != std::string::npos,
+        blocked)
+        << kind->mode;
+    EXPECT_EQ(dir.exists(kind->records), !blocked) << kind->mode;
+    EXPECT_EQ(dir.exists(kind->chain), !blocked) << kind->mode;
   }
 }
 

@@ -10,7 +10,9 @@
 
 #include "board_test_fixture.h"
 #include "platform/fault_injection.h"
+#include "platform/home.h"
 #include "store/format.h"
+#include "store/maintenance_journal.h"
 
 namespace {
 
@@ -289,6 +291,27 @@ TEST_F(TreeEditor, SavingUnchangedGivesTheSameFiles) {
   run(BoardKind::message, "[ESC] Y");
   EXPECT_TRUE(home_file("MBOARD.BIN") == read_fixture("mess_MBOARD.BIN"));
   EXPECT_EQ(home_file("MCHAIN.BIN"), read_fixture("mess_MCHAIN.BIN"));
+}
+
+// A prune cut off on one of the message boards blocks saving the message
+// tree (and only that tree) until it is settled in KZM.
+TEST_F(TreeEditor, SaveIsRefusedWhileAMaintenanceRunOnTheTreeIsUnfinished) {
+  testing_support::ScopedEnv home("KZ_HOME", dir_.path("home").c_str());
+  store::Journal journal;
+  journal.board_kind = store::JournalBoardKind::message;
+  journal.board_number = 2;
+  const std::vector<std::uint8_t> bytes = store::encode_journal(journal);
+  dir_.write_file("home/KZM.JNL", std::string(bytes.begin(), bytes.end()));
+  for (const char* name : {"MBOARD.BIN", "MCHAIN.BIN"})
+    dir_.write_file(std::string("home/") + name, read_fixture(std::string("mess_") + name));
+  run(BoardKind::message, "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y");
+  EXPECT_TRUE(ever_shown({"KZM のメンテナンスが途中なのでセーブできません"}));
+  EXPECT_TRUE(home_file("MBOARD.BIN") == read_fixture("mess_MBOARD.BIN"));
+  EXPECT_EQ(home_file("MCHAIN.BIN"), read_fixture("mess_MCHAIN.BIN"));
+  EXPECT_TRUE(
+      store::board_files_blocked(platform::home_dos_directory(), store::JournalBoardKind::message));
+  EXPECT_FALSE(
+      store::board_files_blocked(platform::home_dos_directory(), store::JournalBoardKind::file));
 }
 
 // A chain file as 16-bit little-endian words.
