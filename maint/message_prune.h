@@ -50,18 +50,15 @@ std::string check_prune(const MaintenanceContext& context, const store::MessageB
 bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
                       const PrunePlan& plan);
 
-// The phases one by one, in the order above.
+// The phases one by one, in the order above. The header move and the three
+// passes over the headers are one step: the kept records are read once, the
+// passes adjust them in memory, each with its progress window, and the result
+// replaces MHEADER.DAT in one save. It also sets the board's first and last
+// number to the kept ones (not on a one-line board).
 bool move_message_text(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
                        const PrunePlan& plan);
-bool move_message_headers(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
-                          const PrunePlan& plan);
-bool adjust_text_offsets(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
-                         const PrunePlan& plan);
-// Also sets the board's first and last number to the kept ones.
-bool adjust_threads(toolkit::Toolkit& toolkit, store::MessageBoardRecord& board,
-                    const PrunePlan& plan);
-bool adjust_live_counts(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
-                        const PrunePlan& plan);
+bool move_and_adjust_headers(toolkit::Toolkit& toolkit, store::MessageBoardRecord& board,
+                             const PrunePlan& plan);
 bool adjust_user_pointers(MaintenanceContext& context, int board_number, const PrunePlan& plan);
 
 }  // namespace maint

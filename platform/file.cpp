@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
@@ -166,6 +167,63 @@ bool File::error() const {
 
 bool File::flush() {
   return stream_ != nullptr && std::fflush(stream_) == 0;
+}
+
+bool File::copy_from(File& source, const std::function<void(long)>& progress) {
+  if (stream_ == nullptr || source.stream_ == nullptr || !flush() || !source.flush()) return false;
+  written_ = true;
+  const int in = fileno(source.stream_);
+  const int out = fileno(stream_);
+  off_t from = source.tell();
+  off_t to = tell();
+  if (from < 0 || to < 0) return false;
+  // Pieces of a few megabytes, so that a progress display moves on.
+  constexpr std::size_t kPiece = 8 << 20;
+  bool kernel_copy = true;
+  std::vector<char> buffer;
+  bool copied = true;
+  for (;;) {
+    if (progress) progress(static_cast<long>(from));
+    if (fault_injection::should_fail(fault_injection::Operation::write)) {
+      copied = false;
+      break;
+    }
+    ssize_t done = -1;
+    if (kernel_copy) {
+      done = copy_file_range(in, &from, out, &to, kPiece, 0);
+      if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                       errno == EOPNOTSUPP || errno == EBADF)) {
+        kernel_copy = false;
+        continue;
+      }
+    } else {
+      // Where the kernel cannot copy between these files: large reads and writes.
+      if (buffer.empty()) buffer.resize(1 << 20);
+      done = pread(in, buffer.data(), buffer.size(), from);
+      for (ssize_t put = 0; done > 0 && put < done;) {
+        const ssize_t now =
+            pwrite(out, buffer.data() + put, static_cast<std::size_t>(done - put), to + put);
+        if (now <= 0) {
+          done = -1;
+          break;
+        }
+        put += now;
+      }
+      if (done > 0) {
+        from += done;
+        to += done;
+      }
+    }
+    if (done == 0) break;
+    if (done < 0) {
+      copied = false;
+      break;
+    }
+  }
+  // The streams carry on after what was copied.
+  const bool placed = std::fseek(source.stream_, static_cast<long>(from), SEEK_SET) == 0 &&
+                      std::fseek(stream_, static_cast<long>(to), SEEK_SET) == 0;
+  return copied && placed;
 }
 
 bool File::commit() {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,12 @@ class File {
   bool eof() const;
   bool error() const;
   bool flush();
+  // Copies the bytes of `source` from its position to its end to this file's
+  // position, in large pieces (the kernel's copy where it has one), and leaves
+  // both positions after them. `progress`, when given, has the source's
+  // position before each piece. False when a piece could not be read or
+  // written.
+  bool copy_from(File& source, const std::function<void(long)>& progress = {});
   bool commit();                             // flush and write through to the disk
   bool close();                              // false when buffered data could not be written
   bool written() const { return written_; }  // write was called since the open
