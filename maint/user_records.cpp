@@ -1,5 +1,6 @@
 #include "maint/user_records.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -154,42 +155,57 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
     if (display.end) display.end();
     return -1;
   };
-  // The whole file is read, moved in memory and saved as a whole: the records
-  // are all moved or none is.
-  std::vector<std::uint8_t> bytes;
-  if (auto file = platform::File::open(users.path(), platform::Intent::read)) {
-    const long size = file->size();
-    if (size < 0) return fail();
-    bytes.resize(static_cast<std::size_t>(size));
-    if (file->read(bytes.data(), bytes.size()) != bytes.size()) return fail();
-  } else if (platform::modification_time(users.path())) {
-    return fail();
-  }
-  const int count = static_cast<int>(bytes.size() / kUserRecordSize);
+  // The records are read, moved and written in blocks to a scratch file that
+  // replaces ID.DAT as a whole: they are all moved or none is.
+  auto file = platform::File::open(users.path(), platform::Intent::read);
+  if (!file && platform::modification_time(users.path())) return fail();
+  const long size = file ? file->size() : 0;
+  if (size < 0) return fail();
+  auto save = platform::SafeSave::begin(users.path(), platform::Access::owner_only);
+  const int count = static_cast<int>(size / static_cast<long>(kUserRecordSize));
   if (display.begin) display.begin(count);
-  for (int n = 0; n <= count; ++n) {
-    if (display.step) display.step(n);
-    if (n == count) break;
-    const std::span<std::uint8_t> record(bytes.data() + kUserRecordSize * n, kUserRecordSize);
-    const bool scrambled = record[user_layout::scramble_flag] != 0;
-    auto scramble = [&] {
-      if (scrambled)
-        for (std::size_t i = 0; i < user_layout::scrambled_size; ++i) record[i] ^= kScrambleMask;
-    };
-    scramble();
-    std::int32_t number = 0;
-    store::codec::read(record, user_layout::user_number, number);
-    // A record that does not carry its own number would be written elsewhere.
-    if (number == n) {
-      const std::size_t at = user_layout::read_pointers + 2 * static_cast<std::size_t>(board);
+  const std::size_t at = user_layout::read_pointers + 2 * static_cast<std::size_t>(board);
+  // Only the bytes that are read or changed are unscrambled: the mask is an
+  // exclusive or, so the others would come back as they were.
+  auto unscramble = [](std::span<std::uint8_t> record, std::size_t from, std::size_t length) {
+    if (record[user_layout::scramble_flag] == 0) return;
+    for (std::size_t i = from; i < from + length && i < user_layout::scrambled_size; ++i)
+      record[i] ^= kScrambleMask;
+  };
+  constexpr int kBlockRecords = 512;
+  std::vector<std::uint8_t> block;
+  bool written = save != nullptr;
+  for (int first = 0; first <= count; first += kBlockRecords) {
+    const int records = std::min(kBlockRecords, count - first);
+    // The last block also takes what follows the last whole record.
+    const std::size_t length =
+        first + kBlockRecords > count
+            ? static_cast<std::size_t>(size) - kUserRecordSize * static_cast<std::size_t>(first)
+            : kUserRecordSize * static_cast<std::size_t>(records);
+    block.resize(length);
+    if (written && length > 0 && file->read(block.data(), length) != length) written = false;
+    for (int k = 0; k < records; ++k) {
+      const int n = first + k;
+      if (display.step) display.step(n);
+      if (!written) continue;
+      const std::span<std::uint8_t> record(block.data() + kUserRecordSize * k, kUserRecordSize);
+      unscramble(record, user_layout::user_number, 4);
+      std::int32_t number = 0;
+      store::codec::read(record, user_layout::user_number, number);
+      unscramble(record, user_layout::user_number, 4);
+      // A record that does not carry its own number would be written elsewhere.
+      if (number != n) continue;
+      unscramble(record, at, 2);
       std::int16_t pointer = 0;
       store::codec::read(record, at, pointer);
       const int moved = pointer - removed;
       store::codec::write(record, at, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
+      unscramble(record, at, 2);
     }
-    scramble();
+    if (written && save->file().write(block.data(), length) != length) written = false;
   }
-  if (!platform::save_whole_file(users.path(), bytes, platform::Access::owner_only)) return fail();
+  if (display.step) display.step(count);
+  if (!written || !save->commit()) return fail();
   if (display.end) display.end();
   return 0;
 }
