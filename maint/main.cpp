@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: KZM [--help | --version]\n"
     "       KZM list [--json]\n"
+    "       KZM prune BOARD (--remove N | --keep N | --before YYYY-MM-DD) [--dry-run] [--json]\n"
+    "       KZM compact (BOARD | --all) [--dry-run] [--json]\n"
     "       KZM check [BOARD...] [--json]\n"
     "       KZM undo [--dry-run] [--json]\n"
     "Without a command, the maintenance program of the KZ host on a terminal of\n"

@@ -47,24 +47,6 @@ int ask_removal_count(toolkit::Toolkit& tk, const store::MessageBoardRecord& boa
   }
 }
 
-// The first kept message is the record at position N; with every message
-// removed there is none.
-PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n) {
-  PrunePlan plan;
-  plan.removed = n;
-  plan.new_last = board.last_number;
-  plan.last_position = board.last_position;
-  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
-  if (headers.seek(static_cast<long>(store::kMessageHeaderSize) * n) &&
-      headers.read(bytes.data(), bytes.size()) == bytes.size()) {
-    store::MessageHeader first_kept;
-    store::decode_record(bytes, first_kept);
-    plan.new_first = first_kept.message_number;
-    plan.cut_offset = first_kept.text_offset;
-  }
-  return plan;
-}
-
 std::int16_t number_at(platform::File& headers, long offset) {
   std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
   if (!headers.seek(offset) || headers.read(bytes.data(), bytes.size()) != bytes.size()) return 0;
@@ -91,6 +73,35 @@ void rescan(store::MessageBoardRecord& board) {
 }
 
 }  // namespace
+
+// The first kept message is the record at position N; with every message
+// removed there is none.
+PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n) {
+  PrunePlan plan;
+  plan.removed = n;
+  plan.new_last = board.last_number;
+  plan.last_position = board.last_position;
+  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
+  if (headers.seek(static_cast<long>(store::kMessageHeaderSize) * n) &&
+      headers.read(bytes.data(), bytes.size()) == bytes.size()) {
+    store::MessageHeader first_kept;
+    store::decode_record(bytes, first_kept);
+    plan.new_first = first_kept.message_number;
+    plan.cut_offset = first_kept.text_offset;
+  }
+  return plan;
+}
+
+bool prune_messages(MaintenanceContext& context, int board_number, int n) {
+  store::MessageBoardRecord& board = context.message_boards[board_number];
+  auto headers = platform::File::open(store::message_header_path(board), platform::Intent::read);
+  if (!headers) return false;
+  const PrunePlan plan = plan_removal(*headers, board, n);
+  const bool done = run_prune_phases(context, board, plan);
+  headers.reset();
+  if (done) toolkit::show_notice(context.toolkit, texts::kFinished);
+  return done;
+}
 
 long leading_number(std::string_view text) {
   std::size_t i = 0;
@@ -124,10 +135,8 @@ void maintain_message_board(MaintenanceContext& context, int board_number) {
     rescan(board);
     const int n = ask_removal_count(tk, board);
     if (n > 0) {
-      const PrunePlan plan = plan_removal(*headers, board, n);
-      const bool done = run_prune_phases(context, board, plan);
       headers.reset();
-      if (done) toolkit::show_notice(tk, texts::kFinished);
+      prune_messages(context, board_number, n);
     }
   }
   headers.reset();

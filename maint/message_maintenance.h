@@ -7,10 +7,20 @@
 #include <string_view>
 
 #include "maint/maintenance_context.h"
+#include "maint/message_prune.h"
+#include "platform/file.h"
 
 namespace maint {
 
 void maintain_message_board(MaintenanceContext& context, int board_number);
+
+// What the count dialog starts: removes the n oldest messages (1 to the
+// board's count, its range as scanned) through the prune phases and shows
+// "終了しました" when every phase succeeded; true then.
+bool prune_messages(MaintenanceContext& context, int board_number, int n);
+
+// What a run of n removes and keeps, read from the open header file.
+PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n);
 
 // The number at the start of a typed text: an optional sign and the digits
 // that follow; 0 when there are none.

@@ -147,6 +147,56 @@ void UserRecord::scramble() {
   for (std::size_t i = 0; i < user_layout::scrambled_size; ++i) bytes_[i] ^= kScrambleMask;
 }
 
+namespace {
+
+// Only the bytes that are read or changed are unscrambled: the mask is an
+// exclusive or, so the others come back as they were.
+void unscramble(std::span<std::uint8_t> record, std::size_t from, std::size_t length) {
+  if (record[user_layout::scramble_flag] == 0) return;
+  for (std::size_t i = from; i < from + length && i < user_layout::scrambled_size; ++i)
+    record[i] ^= kScrambleMask;
+}
+
+std::size_t pointer_offset(int board) {
+  return user_layout::read_pointers + 2 * static_cast<std::size_t>(board);
+}
+
+}  // namespace
+
+void move_read_pointer(std::span<std::uint8_t> record, int n, int board, int removed) {
+  if (board < 0 || board >= kBoardCount || record.size() < kUserRecordSize) return;
+  unscramble(record, user_layout::user_number, 4);
+  std::int32_t number = 0;
+  store::codec::read(record, user_layout::user_number, number);
+  unscramble(record, user_layout::user_number, 4);
+  // A record that does not carry its own number would be written elsewhere.
+  if (number != n) return;
+  const std::size_t at = pointer_offset(board);
+  unscramble(record, at, 2);
+  std::int16_t pointer = 0;
+  store::codec::read(record, at, pointer);
+  const int moved = pointer - removed;
+  store::codec::write(record, at, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
+  unscramble(record, at, 2);
+}
+
+void move_read_pointers(std::span<std::uint8_t> bytes, int board, int removed) {
+  for (std::size_t n = 0; n < bytes.size() / kUserRecordSize; ++n)
+    move_read_pointer(bytes.subspan(n * kUserRecordSize, kUserRecordSize), static_cast<int>(n),
+                      board, removed);
+}
+
+int read_pointer_of(std::span<const std::uint8_t> record, int board) {
+  if (board < 0 || board >= kBoardCount || record.size() < kUserRecordSize) return 0;
+  const std::size_t at = pointer_offset(board);
+  std::array<std::uint8_t, 2> word{record[at], record[at + 1]};
+  if (record[user_layout::scramble_flag] != 0 && at < user_layout::scrambled_size)
+    for (std::uint8_t& b : word) b ^= kScrambleMask;
+  std::int16_t pointer = 0;
+  store::codec::read(std::span<const std::uint8_t>(word), 0, pointer);
+  return pointer;
+}
+
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,
                          const AdjustmentDisplay& display) {
   if (board < 0 || board >= kBoardCount) return -1;
@@ -164,14 +214,6 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
   auto save = platform::SafeSave::begin(users.path(), platform::Access::owner_only);
   const int count = static_cast<int>(size / static_cast<long>(kUserRecordSize));
   if (display.begin) display.begin(count);
-  const std::size_t at = user_layout::read_pointers + 2 * static_cast<std::size_t>(board);
-  // Only the bytes that are read or changed are unscrambled: the mask is an
-  // exclusive or, so the others would come back as they were.
-  auto unscramble = [](std::span<std::uint8_t> record, std::size_t from, std::size_t length) {
-    if (record[user_layout::scramble_flag] == 0) return;
-    for (std::size_t i = from; i < from + length && i < user_layout::scrambled_size; ++i)
-      record[i] ^= kScrambleMask;
-  };
   constexpr int kBlockRecords = 512;
   std::vector<std::uint8_t> block;
   bool written = save != nullptr;
@@ -188,19 +230,9 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
       const int n = first + k;
       if (display.step) display.step(n);
       if (!written) continue;
-      const std::span<std::uint8_t> record(block.data() + kUserRecordSize * k, kUserRecordSize);
-      unscramble(record, user_layout::user_number, 4);
-      std::int32_t number = 0;
-      store::codec::read(record, user_layout::user_number, number);
-      unscramble(record, user_layout::user_number, 4);
-      // A record that does not carry its own number would be written elsewhere.
-      if (number != n) continue;
-      unscramble(record, at, 2);
-      std::int16_t pointer = 0;
-      store::codec::read(record, at, pointer);
-      const int moved = pointer - removed;
-      store::codec::write(record, at, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
-      unscramble(record, at, 2);
+      move_read_pointer(
+          std::span<std::uint8_t>(block.data() + kUserRecordSize * k, kUserRecordSize), n, board,
+          removed);
     }
     if (written && save->file().write(block.data(), length) != length) written = false;
   }

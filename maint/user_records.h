@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -125,5 +126,14 @@ inline constexpr const char* kUserFileUnwritable = "ＩＤファイルが書け�
 // not be read or saved (the error has been shown).
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,
                          const AdjustmentDisplay& display = {});
+
+// The move itself, on record n of ID.DAT in memory, scrambled or not: what
+// adjust_read_pointers does to each record; and on all the records of the
+// file's bytes, which a dry run compares with the file.
+void move_read_pointer(std::span<std::uint8_t> record, int n, int board, int removed);
+void move_read_pointers(std::span<std::uint8_t> bytes, int board, int removed);
+// The read pointer of a message board in one record as the file holds it,
+// scrambled or not.
+int read_pointer_of(std::span<const std::uint8_t> record, int board);
 
 }  // namespace maint

@@ -38,6 +38,10 @@ int run_command_line(const std::vector<std::string>& words) {
       return run_list(arguments, out);
     case Command::check:
       return run_check(arguments, out);
+    case Command::prune:
+      return run_prune(arguments, out);
+    case Command::compact:
+      return run_compact(arguments, out);
     case Command::undo:
       return run_undo(arguments, out);
     default:

@@ -11,7 +11,7 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kGeneralUsage =
-    "usage: KZM [list | check | undo] ... [--log FILE] | --help | --version";
+    "usage: KZM [list | prune | compact | check | undo] ... [--log FILE] | --help | --version";
 
 struct CommandShape {
   const char* name;
@@ -22,6 +22,13 @@ struct CommandShape {
 
 constexpr CommandShape kShapes[] = {
     {"list", Command::list, "usage: KZM list [--json] [--log FILE]", false, false, false, false},
+    {"prune", Command::prune,
+     "usage: KZM prune BOARD (--remove N | --keep N | --before YYYY-MM-DD) [--dry-run] [--json] "
+     "[--log FILE]",
+     true, true, false, true},
+    {"compact", Command::compact,
+     "usage: KZM compact (BOARD | --all) [--dry-run] [--json] [--log FILE]", true, true, true,
+     false},
     {"check", Command::check, "usage: KZM check [BOARD...] [--json] [--log FILE]", true, false,
      false, false},
     {"undo", Command::undo, "usage: KZM undo [--dry-run] [--json] [--log FILE]", false, true, false,

@@ -1,5 +1,6 @@
 #include "maint/commands/command_output.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "maint/commands/command_line.h"
@@ -37,6 +38,11 @@ void CommandOutput::notice(std::string_view sjis) {
   notices_.push_back(json_string(sjis));
   // The log line names the program already.
   if (summary_.empty()) summary_ = sjis.starts_with("KZM: ") ? sjis.substr(5) : sjis;
+}
+
+std::string CommandOutput::messages_json(std::size_t from) const {
+  return json_array(std::vector<std::string>(
+      notices_.begin() + static_cast<long>(std::min(from, notices_.size())), notices_.end()));
 }
 
 int CommandOutput::finish(int exit_code) {

@@ -26,6 +26,10 @@ class CommandOutput {
   void notice(std::string_view sjis);
   // The JSON object printed at the end with --json.
   void set_json(std::string object) { json_object_ = std::move(object); }
+  // The lines written on standard error so far (from the one numbered
+  // `from` on), as a JSON array of strings, and how many there are.
+  std::string messages_json(std::size_t from = 0) const;
+  std::size_t message_count() const { return notices_.size(); }
   // The text of the log line (Shift-JIS).
   void set_summary(std::string sjis) { summary_ = std::move(sjis); }
 

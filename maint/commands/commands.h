@@ -9,6 +9,8 @@ namespace maint::commands {
 
 int run_list(const Arguments& arguments, CommandOutput& out);
 int run_check(const Arguments& arguments, CommandOutput& out);
+int run_prune(const Arguments& arguments, CommandOutput& out);
+int run_compact(const Arguments& arguments, CommandOutput& out);
 int run_undo(const Arguments& arguments, CommandOutput& out);
 
 // "KZM: メッセージボード NEWS がありません" and the like: a usage error

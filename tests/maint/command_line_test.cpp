@@ -16,6 +16,7 @@
 
 #include "maint/board_list.h"
 #include "maint/maintenance_main.h"
+#include "maint/user_records.h"
 #include "platform/encoding.h"
 #include "platform/home_lock.h"
 #include "store/file_board_store.h"
@@ -110,6 +111,28 @@ TEST_F(KzmCommands, UsageErrorsNameTheirCauseAndEndWithExitCodeTwo) {
       {"list --log", "KZM: --log の後に値がありません", "usage: KZM list"},
       {"check MESS003 NOPE", "KZM: ボード NOPE がありません", "usage: KZM check"},
       {"check 200", "KZM: ボード 200 がありません", "usage: KZM check"},
+      {"prune --keep 1", "KZM: ボードを指定してください", "usage: KZM prune"},
+      {"prune MESS003", "KZM: --remove、--keep、--before のどれか一つを指定してください",
+       "usage: KZM prune"},
+      {"prune MESS003 --keep 5 --remove 2",
+       "KZM: --remove、--keep、--before のどれか一つを指定してください", "usage: KZM prune"},
+      {"prune MESS003 --remove 0", "KZM: --remove 0 は 1 以上の整数ではありません",
+       "usage: KZM prune"},
+      {"prune MESS003 --keep -3", "KZM: --keep -3 は 0 以上の整数ではありません",
+       "usage: KZM prune"},
+      {"prune MESS003 --before 2026-02-30",
+       "KZM: --before 2026-02-30 は YYYY-MM-DD の日付ではありません", "usage: KZM prune"},
+      {"prune MESS003 MESS004 --keep 1", "KZM: ボードは一つだけ指定してください",
+       "usage: KZM prune"},
+      {"prune FILE003 --keep 1", "KZM: メッセージボード FILE003 がありません", "usage: KZM prune"},
+      {"prune MESS001 --keep 1", "KZM: ツリーはメッセージメンテナンスの必要がありません",
+       "usage: KZM prune"},
+      {"prune MESS003 --remove 31", "KZM: 1～30 の範囲の数を入力して下さい", "usage: KZM prune"},
+      {"compact", "KZM: ボードか --all のどちらか一つを指定してください", "usage: KZM compact"},
+      {"compact FILE003 --all", "KZM: ボードか --all のどちらか一つを指定してください",
+       "usage: KZM compact"},
+      {"compact MESS003", "KZM: ファイルボード MESS003 がありません", "usage: KZM compact"},
+      {"compact --all --all", "KZM: --all が二度指定されています", "usage: KZM compact"},
   };
   for (const Case& c : cases) {
     const KzmRun run = kzm(c.arguments);
@@ -239,6 +262,57 @@ TEST_F(KzmCommands, NamedBoardsAreCheckedAloneInTheirTree) {
   EXPECT_NE(damaged.out.find("\"checked\":{\"message_boards\":1,\"file_boards\":1,"),
             std::string::npos)
       << damaged.out;
+}
+
+TEST_F(KzmCommands, DryRunsChangeNothingAndForetellTheRun) {
+  const auto before = snapshot();
+  const KzmRun prune = kzm("prune MESS003 --remove 12 --dry-run --json");
+  const KzmRun compact = kzm("compact --all --dry-run");
+  const KzmRun nothing = kzm("prune MESS003 --keep 30");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(nothing.code, 0);
+  EXPECT_EQ(nothing.out, utf8("削除するメッセージはありません\n"));
+  ASSERT_EQ(prune.code, 0) << prune.err;
+  ASSERT_EQ(compact.code, 0) << compact.err;
+  EXPECT_NE(prune.out.find("\"removed\":12,\"removed_first\":1,\"removed_last\":12,"),
+            std::string::npos)
+      << prune.out;
+
+  // Every pointer that the dry run says moves is where it said after the
+  // real run, and no other pointer of the board moved.
+  const std::string users_before = read_host_file(summary_.home + "/ID.DAT");
+  ASSERT_EQ(kzm("prune MESS003 --remove 12").code, 0);
+  const std::string users_after = read_host_file(summary_.home + "/ID.DAT");
+  auto pointer = [](const std::string& bytes, int user) {
+    return maint::read_pointer_of(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + user * 2048, 2048), 3);
+  };
+  std::map<int, std::pair<int, int>> foretold;
+  static const std::regex change("\\{\"user\":([0-9]+),\"before\":([0-9]+),\"after\":([0-9]+)\\}");
+  for (std::sregex_iterator it(prune.out.begin(), prune.out.end(), change), end; it != end; ++it)
+    foretold[std::stoi((*it)[1])] = {std::stoi((*it)[2]), std::stoi((*it)[3])};
+  EXPECT_FALSE(foretold.empty());
+  for (int user = 0; user < static_cast<int>(users_before.size() / 2048); ++user) {
+    const auto said = foretold.find(user);
+    const int was = pointer(users_before, user), is = pointer(users_after, user);
+    if (said == foretold.end()) {
+      EXPECT_EQ(is, was) << user;
+    } else {
+      EXPECT_EQ(was, said->second.first) << user;
+      EXPECT_EQ(is, said->second.second) << user;
+    }
+  }
+  // The first kept message is the new first one, its body at the cut.
+  std::smatch first, cut;
+  ASSERT_TRUE(std::regex_search(prune.out, first, std::regex("\"new_first_number\":([0-9]+)")));
+  ASSERT_TRUE(std::regex_search(prune.out, cut, std::regex("\"cut_offset\":([0-9]+)")));
+  const std::string old_texts = read_host_file(summary_.drive_root + "/MESS/MESS003/MTEXT.BAK");
+  const std::string headers = read_host_file(summary_.drive_root + "/MESS/MESS003/MHEADER.DAT");
+  ASSERT_GE(headers.size(), 256u);
+  EXPECT_EQ(static_cast<std::uint8_t>(headers[1]) | static_cast<std::uint8_t>(headers[2]) << 8,
+            std::stoi(first[1]));
+  EXPECT_EQ(read_host_file(summary_.drive_root + "/MESS/MESS003/MTEXT.DAT"),
+            old_texts.substr(std::stoul(cut[1])));
 }
 
 TEST_F(KzmCommands, ALockedHomeIsRefusedWithExitCodeThree) {

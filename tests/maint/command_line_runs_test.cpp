@@ -1,0 +1,245 @@
+// Prunes and compactions on the command line leave byte for byte the files
+// that the same runs through the screens leave: each row runs on two copies
+// of one kzgen home, once as the real KZM with a command and once through the
+// board lists on the test backend with the number typed into the dialog.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "maint/board_list_model.h"
+#include "maint/commands/prune_count.h"
+#include "maint/maintenance_main.h"
+#include "maint_fixture.h"
+#include "platform/console_device.h"
+#include "platform/encoding.h"
+#include "store/file_board_store.h"
+#include "store/format.h"
+#include "store/message_board_store.h"
+#include "store/message_header.h"
+#include "support/temp_tree.h"
+#include "toolkit/key_names.h"
+#include "tools/kzgen/generator.h"
+
+namespace maint_testing {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_host_file;
+
+// Every file below a drive root, relative path -> bytes. The journal and its
+// kept copies carry the run's start time, so they are left out.
+std::map<std::string, std::string> files_below(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (relative.starts_with("BBS/KZM.JNL") || relative.starts_with("BBS/KZMKEEP")) continue;
+    files[relative] = read_host_file(entry.path().string());
+  }
+  return files;
+}
+
+struct Row {
+  const char* what;
+  const char* command;  // the command line after KZM
+  maint::BoardKind kind;
+  std::vector<int> boards;  // the boards the screens run, in order
+  int removed;              // the number typed into the dialog; -1: the count, -2: count - 5
+};
+
+class CommandLineRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kzgen::Settings settings;
+    settings.output_directory = tree_.path("generated");
+    settings.messages = 40;
+    settings.text_bytes = 40000;
+    settings.users = 12;
+    settings.files = 12;
+    generated_ = kzgen::generate_home(settings);
+  }
+
+  // A fresh copy of the generated drive A.
+  std::string copy(const std::string& name) const {
+    const std::string root = tree_.path(name);
+    fs::remove_all(root);
+    fs::copy(generated_.drive_root, root, fs::copy_options::recursive);
+    return root;
+  }
+
+  // The exit code; standard output in `out`.
+  int kzm(const std::string& root, const std::string& arguments, std::string& out) const {
+    const std::string command = "env -u TERM KZ_HOME='" + root + "/BBS' KZ_DRIVE_A='" + root +
+                                "' LC_ALL=C.UTF-8 timeout 60 setsid -w '" KZM_PATH "' " +
+                                arguments + " <&- >'" + tree_.path("stdout") + "' 2>'" +
+                                tree_.path("stderr") + "'";
+    const int status = std::system(command.c_str());
+    out = read_host_file(tree_.path("stdout"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The boxes that the screens show for each board of a compaction, each
+  // waiting for a key: one per line that the command wrote on standard
+  // error for it, and "終了しました" after a run that was done.
+  static std::map<int, int> boxes_of(const std::string& json) {
+    std::map<int, int> boxes;
+    static const std::regex board(
+        "[{]\"board\":([0-9]+),[^\\[]*\"result\":\"([a-z_]+)\",\"messages\":\\[([^\\]]*)\\][}]");
+    for (std::sregex_iterator it(json.begin(), json.end(), board), end; it != end; ++it) {
+      const std::string messages = (*it)[3];
+      int n = (*it)[2] == "done" ? 1 : 0;
+      for (std::size_t at = messages.find("\"KZM: "); at != std::string::npos;
+           at = messages.find("\"KZM: ", at + 1))
+        ++n;
+      boxes[std::stoi((*it)[1])] = n;
+    }
+    return boxes;
+  }
+
+  // The board lists as the screens show them, read without changing a file.
+  static std::vector<maint::BoardListLine> lines(maint::MaintenanceRecords& records,
+                                                 maint::BoardKind kind) {
+    records.message_boards.set_scan(store::scan_message_headers_read_only);
+    records.file_boards.set_scan(store::scan_file_entries_read_only);
+    store::BoardTree& tree = kind == maint::BoardKind::message
+                                 ? static_cast<store::BoardTree&>(records.message_boards)
+                                 : records.file_boards;
+    tree.set_read_only(true);
+    tree.set_print([](std::string_view) {});
+    EXPECT_EQ(tree.read_all_records(), store::kBoardCount);
+    tree.read_chain_file();
+    tree.close_record_file();
+    return kind == maint::BoardKind::message ? maint::message_board_list(records.message_boards)
+                                             : maint::file_board_list(records.file_boards);
+  }
+
+  // The same runs through the main menu and the board list.
+  void run_screens(const std::string& root, const Row& row, std::map<int, int> boxes) {
+    testing_support::ScopedDrives drives({{'A', root}});
+    testing_support::ScopedEnv home("KZ_HOME", (root + "/BBS").c_str());
+    std::vector<maint::BoardListLine> list;
+    {
+      maint::MaintenanceRecords records;
+      ASSERT_TRUE(maint::load_configuration(records));
+      list = lines(records, row.kind);
+    }
+    auto backend = std::make_unique<RecordingBackend>(25);
+    RecordingBackend* keys = backend.get();
+    platform::Console console(std::move(backend));
+    toolkit::Toolkit tk(console);
+    maint::MaintenanceRecords records;
+    ASSERT_TRUE(maint::load_configuration(records));
+    auto press = [&](std::string_view names) {
+      const toolkit::KeyNameResult parsed = toolkit::parse_key_names(names);
+      ASSERT_TRUE(parsed.ok) << names;
+      for (toolkit::KeyCode code : parsed.codes) keys->push_key(code >> 8, code & 0xFF);
+    };
+    press(row.kind == maint::BoardKind::message ? "[RET]" : "[DOWN] [RET]");
+    int at = 0;  // the list starts on its top line
+    for (int board : row.boards) {
+      int index = 0;
+      while (list[static_cast<std::size_t>(index)].number != board) ++index;
+      for (; at < index; ++at) press("[DOWN]");
+      for (; at > index; --at) press("[UP]");
+      press("[RET]");
+      if (row.kind == maint::BoardKind::message) {
+        const int count = list[static_cast<std::size_t>(index)].count;
+        const int n = row.removed == -1 ? count : row.removed == -2 ? count - 5 : row.removed;
+        keys->push_text(std::to_string(n));
+        press("[RET]");
+      }
+      if (row.kind == maint::BoardKind::message)
+        press("[RET]");  // 終了しました
+      else
+        for (int box = 0; box < boxes[board]; ++box) press("[RET]");
+    }
+    press("[ESC] Y [ESC] Y");
+    try {
+      ASSERT_EQ(maint::run_maintenance(tk, records), 0);
+    } catch (...) {
+      std::string rows;
+      for (const auto& screen : keys->screens)
+        for (const std::string& r : screen)
+          if (r.find("ありません") != std::string::npos || r.find("終了") != std::string::npos)
+            rows += platform::sjis_to_utf8(r) + "\n";
+      FAIL() << row.what << ": the screens waited for a key:\n" << rows;
+    }
+  }
+
+  // Runs the row both ways on fresh copies and compares every file.
+  void expect_same_files(const Row& row) {
+    const std::string screens = copy("screens"), command = copy("command");
+    std::string json;
+    ASSERT_EQ(kzm(command, std::string(row.command) + " --json", json), 0)
+        << row.what << ": " << read_host_file(tree_.path("stderr"));
+    run_screens(screens, row, boxes_of(json));
+    const auto by_screens = files_below(screens), by_command = files_below(command);
+    for (const auto& [path, bytes] : by_screens) {
+      // The screens' list creates the header files that boards lack, empty.
+      if (bytes.empty() && !by_command.count(path)) continue;
+      const auto other = by_command.find(path);
+      ASSERT_NE(other, by_command.end()) << row.what << ": only the screens left " << path;
+      EXPECT_TRUE(other->second == bytes) << row.what << ": " << path << " differs";
+    }
+    for (const auto& [path, bytes] : by_command)
+      EXPECT_TRUE(by_screens.count(path)) << row.what << ": only the command left " << path;
+  }
+
+  testing_support::TempTree tree_;
+  kzgen::HomeSummary generated_;
+};
+
+TEST_F(CommandLineRuns, LeaveTheFilesThatTheScreensLeave) {
+  using maint::BoardKind;
+  // kzgen's boards: 3 the main one, 4 one line, 6 wrapped from 9985; file
+  // board 3 has entries whose body is missing.
+  const Row rows[] = {
+      {"remove ten", "prune MESS003 --remove 10", BoardKind::message, {3}, 10},
+      {"keep five", "prune mess003 --keep 5", BoardKind::message, {3}, -2},
+      {"remove all", "prune 3 --keep 0", BoardKind::message, {3}, -1},
+      {"wrapped", "prune MESS006 --remove 20", BoardKind::message, {6}, 20},
+      {"one line", "prune MESS004 --remove 7", BoardKind::message, {4}, 7},
+      {"compact", "compact FILE003", BoardKind::file, {3}, 0},
+  };
+  for (const Row& row : rows) expect_same_files(row);
+}
+
+// --all compacts every file board in the order of the list, and --before
+// removes the messages before local midnight of the day, as many as the
+// screens would be told.
+TEST_F(CommandLineRuns, AllBoardsAndADayGiveTheScreensRuns) {
+  // Messages 0-6 of board 3 written before 2026-01-01 began, the rest after.
+  const std::string headers_path = generated_.drive_root + "/MESS/MESS003/MHEADER.DAT";
+  std::string headers = read_host_file(headers_path);
+  const std::time_t midnight = maint::commands::local_midnight({2026, 1, 1});
+  for (std::size_t p = 0; p * store::kMessageHeaderSize < headers.size(); ++p) {
+    const std::int32_t stamp =
+        static_cast<std::int32_t>(midnight + (static_cast<long>(p) - 7) * 3600);
+    for (int i = 0; i < 4; ++i)
+      headers[p * store::kMessageHeaderSize + 87 + i] = static_cast<char>(stamp >> (8 * i));
+  }
+  std::ofstream(headers_path, std::ios::binary) << headers;
+
+  std::vector<int> file_boards;
+  {
+    testing_support::ScopedDrives drives({{'A', generated_.drive_root}});
+    testing_support::ScopedEnv home("KZ_HOME", generated_.home.c_str());
+    maint::MaintenanceRecords records;
+    ASSERT_TRUE(maint::load_configuration(records));
+    for (const auto& line : lines(records, maint::BoardKind::file))
+      if (!line.is_tree) file_boards.push_back(line.number);
+  }
+  const Row rows[] = {
+      {"before a day", "prune MESS003 --before 2026-01-01", maint::BoardKind::message, {3}, 7},
+      {"every file board", "compact --all", maint::BoardKind::file, file_boards, 0},
+  };
+  for (const Row& row : rows) expect_same_files(row);
+}
+
+}  // namespace
+}  // namespace maint_testing
