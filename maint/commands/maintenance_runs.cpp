@@ -74,6 +74,15 @@ int failed_run_code(const std::string& home) {
              : kRefused;
 }
 
+// An unfinished or unreadable journal of an earlier run: no run starts, and
+// nothing is changed (kRefused after its line), as the screens refuse.
+int refuse_while_journal_stands(const std::string& home, CommandOutput& out) {
+  const std::string refusal = run_refusal(home);
+  if (refusal.empty()) return 0;
+  out.notice("KZM: " + refusal);
+  return kRefused;
+}
+
 // What the boxes of one run said: "終了しました" at its end, and whether an
 // error box came (a notice alone, such as a board without entries, ends a
 // run that had nothing to do).
@@ -168,6 +177,13 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
   }
 
   const std::string home = platform::home_dos_directory();
+  if (int refused = refuse_while_journal_stands(home, out)) {
+    out.set_json(json.text("result", "refused")
+                     .number("exit_code", refused)
+                     .raw("messages", out.messages_json())
+                     .str());
+    return refused;
+  }
   int code = kDone;
   Boxes boxes;
   {
@@ -199,6 +215,8 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
 int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
                    CommandOutput& out) {
   const std::string home = platform::home_dos_directory();
+  if (!dry_run)
+    if (int refused = refuse_while_journal_stands(home, out)) return refused;
   std::vector<std::string> board_json;
   int code = kDone;
   std::string summary;

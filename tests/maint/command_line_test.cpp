@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -313,6 +314,29 @@ TEST_F(KzmCommands, DryRunsChangeNothingAndForetellTheRun) {
             std::stoi(first[1]));
   EXPECT_EQ(read_host_file(summary_.drive_root + "/MESS/MESS003/MTEXT.DAT"),
             old_texts.substr(std::stoul(cut[1])));
+}
+
+TEST_F(KzmCommands, AJournalThatStandsRefusesEveryRunWithExitCodeThree) {
+  std::ofstream(summary_.home + "/KZM.JNL", std::ios::binary) << "not a journal";
+  const auto before = snapshot();
+  for (const char* arguments : {"prune MESS003 --remove 3", "compact FILE003", "compact --all"}) {
+    const KzmRun run = kzm(arguments);
+    EXPECT_EQ(run.code, 3) << arguments;
+    EXPECT_EQ(run.err, utf8("KZM: KZM.JNL が読めないので実行できません\n")) << arguments;
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(KzmCommands, AFileHeldOpenByAnotherProcessRefusesTheRunWithExitCodeThree) {
+  std::ifstream held(summary_.drive_root + "/MESS/MESS003/MHEADER.DAT");
+  ASSERT_TRUE(held.is_open());
+  const auto before = snapshot();
+  const KzmRun run = kzm("prune MESS003 --remove 3 --json");
+  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_NE(run.err.find("MHEADER.DAT"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.starts_with("{\"command\":\"prune\"")) << run.out;
+  EXPECT_NE(run.out.find("\"result\":\"refused\",\"exit_code\":3"), std::string::npos) << run.out;
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(KzmCommands, ALockedHomeIsRefusedWithExitCodeThree) {
