@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/directory_listing.h"
@@ -81,10 +82,12 @@ bool exists(const std::string& path) {
 // Follows the components from `base`, each by its exact name or else its name
 // in another case; from the first one that exists in neither form on, the
 // components are taken as written (a file or directory about to be created).
-// The path below `base` comes out in `below`.
+// The path below `base` comes out in `below`. `directories` counts the
+// leading components that were found on the disk.
 std::string look_up(std::string path, const std::vector<std::string>& components,
-                    std::string& below) {
+                    std::string& below, std::size_t& directories) {
   bool on_disk = true;
+  directories = 0;
   for (const std::string& component : components) {
     std::string next = join(path, component);
     std::string name = component;
@@ -98,10 +101,56 @@ std::string look_up(std::string path, const std::vector<std::string>& components
         on_disk = false;
       }
     }
+    if (on_disk) ++directories;
     path = std::move(next);
     below = join(below, name);
   }
   return path.empty() ? "." : path;
+}
+
+// The directories that paths were last resolved to, by their base and the
+// components as written: a program names the files of one board directory
+// again and again, and each of its components would be looked up anew. A
+// remembered directory is used while it is a directory at that host path;
+// a file in it is looked up as always. One where a name in another case has
+// since been given the exact spelling keeps the other name until it goes.
+struct ResolvedDirectory {
+  std::string path;
+  std::string below;
+};
+std::unordered_map<std::string, ResolvedDirectory> resolved;
+constexpr std::size_t kMostResolved = 64;
+
+std::string key_of(const std::string& base, const std::vector<std::string>& components) {
+  std::string key = base;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    key += '\0';
+    key += components[i];
+  }
+  return key;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The last component looked up in a remembered directory; false when the
+// directory is no longer there.
+bool look_up_in(const ResolvedDirectory& directory, const std::string& name, HostPath& result) {
+  std::string path = join(directory.path, name);
+  std::string found = name;
+  if (!exists(path)) {
+    if (!is_directory(directory.path)) return false;
+    if (std::optional<std::string> other_case =
+            directory_listing::find_ignoring_case(directory.path, name)) {
+      found = std::move(*other_case);
+      path = join(directory.path, found);
+    }
+  }
+  result.path = std::move(path);
+  result.below = join(directory.below, found);
+  return true;
 }
 
 }  // namespace
@@ -109,8 +158,12 @@ std::string look_up(std::string path, const std::vector<std::string>& components
 HostPath resolve_dos_path(std::string_view dos_path) {
   HostPath result;
   std::string base;  // empty: the current directory
+  bool drive_base = false;
   if (dos_path.size() >= 2 && dos_path[1] == ':' && is_ascii_letter(dos_path[0])) {
-    Drive drive = find_drive(dos_path[0]);
+    // The drive's directory is looked at below, unless a remembered
+    // directory on it vouches for it.
+    Drive drive = map_drive(dos_path[0]);
+    drive_base = true;
     if (drive.status != PathStatus::ok) {
       if (drive.status == PathStatus::drive_not_ready) drive_not_ready = true;
       result.status = drive.status;
@@ -123,13 +176,44 @@ HostPath resolve_dos_path(std::string_view dos_path) {
   }
 
   const std::vector<std::string> components = components_of(dos_path);
+  auto drive_missing = [&] {
+    if (!drive_base || is_directory(base)) return false;
+    drive_not_ready = true;
+    result.status = PathStatus::drive_not_ready;
+    return true;
+  };
   if (!components.empty() && equal_ignoring_ascii_case(components.back(), "NUL")) {
+    if (drive_missing()) return result;
     result.path = "/dev/null";
     result.is_null_device = true;
     return result;
   }
+  // Below a drive root or the host root (not the current directory, which may
+  // change), the directory of the last component may be remembered.
+  const bool rememberable = !base.empty() && components.size() >= 2;
+  const std::string key = rememberable ? key_of(base, components) : std::string();
+  if (rememberable) {
+    const auto remembered = resolved.find(key);
+    if (remembered != resolved.end()) {
+      if (look_up_in(remembered->second, components.back(), result)) {
+        result.base = base;
+        return result;
+      }
+      resolved.erase(remembered);
+    }
+  }
+  if (drive_missing()) return result;
   result.base = base;
-  result.path = look_up(std::move(base), components, result.below);
+  std::size_t directories = 0;
+  result.path = look_up(base, components, result.below, directories);
+  if (rememberable && directories + 1 >= components.size()) {
+    if (resolved.size() >= kMostResolved) resolved.clear();
+    const std::size_t slash = result.path.rfind('/');
+    const std::size_t below_slash = result.below.rfind('/');
+    resolved[key] = {
+        result.path.substr(0, slash == 0 ? 1 : slash),
+        below_slash == std::string::npos ? std::string() : result.below.substr(0, below_slash)};
+  }
   return result;
 }
 

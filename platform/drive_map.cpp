@@ -4,8 +4,13 @@
 #include "platform/drive_map.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -13,17 +18,28 @@ namespace {
 
 constexpr int drive_count = 26;
 
-const char* variable_of(int index) {
-  std::string name = "KZ_DRIVE_";
-  name += static_cast<char>('A' + index);
-  return std::getenv(name.c_str());
-}
+// The KZ_DRIVE_x values, by drive index, from one pass over the environment
+// (a lookup per letter would scan it 26 times for every path resolved).
+struct Variables {
+  std::array<const char*, drive_count> values{};
+  int last = 0;  // the highest index with a variable, at least 0 (A:)
+};
 
-int last_drive_index() {
-  for (int index = drive_count - 1; index > 0; --index) {
-    if (variable_of(index) != nullptr) return index;
+Variables read_variables() {
+  Variables variables;
+  constexpr std::string_view prefix = "KZ_DRIVE_";
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    if (std::strncmp(text, prefix.data(), prefix.size()) != 0) continue;
+    const char letter = text[prefix.size()];
+    if (letter < 'A' || letter > 'Z' || text[prefix.size() + 1] != '=') continue;
+    const int index = letter - 'A';
+    // The first of a repeated name, as getenv gives it.
+    if (variables.values[index] != nullptr) continue;
+    variables.values[index] = text + prefix.size() + 2;
+    variables.last = std::max(variables.last, index);
   }
-  return 0;
+  return variables;
 }
 
 std::string without_trailing_slashes(std::string directory) {
@@ -39,16 +55,21 @@ bool is_directory(const std::string& path) {
 }  // namespace
 
 Drive find_drive(char letter) {
+  Drive drive = map_drive(letter);
+  if (drive.status == PathStatus::ok && !is_directory(drive.root))
+    drive.status = PathStatus::drive_not_ready;
+  return drive;
+}
+
+Drive map_drive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return {};
   const int index = letter - 'A';
-  if (index > last_drive_index()) return {};
-
-  const char* value = variable_of(index);
+  const Variables variables = read_variables();
+  if (index > variables.last) return {};
+  const char* value = variables.values[index];
   if (value == nullptr && index != 0) return {PathStatus::drive_not_ready, ""};
-  Drive drive{PathStatus::ok, value == nullptr ? "/" : without_trailing_slashes(value)};
-  if (!is_directory(drive.root)) drive.status = PathStatus::drive_not_ready;
-  return drive;
+  return {PathStatus::ok, value == nullptr ? "/" : without_trailing_slashes(value)};
 }
 
 std::string drive_root(char letter) {

@@ -16,5 +16,8 @@ struct Drive {
 
 // Looks a drive letter up (either case) without touching drive_not_ready.
 Drive find_drive(char letter);
+// The same without looking at the disk: a mapped drive is ok whether its
+// directory is there or not.
+Drive map_drive(char letter);
 
 }  // namespace platform

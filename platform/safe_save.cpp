@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -392,44 +393,49 @@ CommitBatch* CommitBatch::active() {
 
 void CommitBatch::defer(int fd) {
   if (fd < 0) return;
-  pending_.push_back(fd);
-  if (pending_.size() < kMostPending) return;
-  // Committed on the way: the end commits what comes after.
-  bool all = true;
-  for (int pending : pending_) {
-    all = (fsync(pending) == 0 || errno == EINVAL) && all;
-    close(pending);
+  Pending pending{fd, 0, 0};
+  struct stat status;
+  if (fstat(fd, &status) == 0) {
+    pending.device = status.st_dev;
+    pending.inode = status.st_ino;
+    // A directory that many saves change is committed once.
+    for (const Pending& other : pending_) {
+      if (other.device == pending.device && other.inode == pending.inode) {
+        close(fd);
+        return;
+      }
+    }
   }
+  pending_.push_back(pending);
+  // Committed on the way: the end commits what comes after.
+  if (pending_.size() >= kMostPending && !commit_pending()) failed_ = true;
+}
+
+bool CommitBatch::commit_pending() {
+  // One commit of each file system holds everything the batch wrote; where
+  // that fails, each file and directory on its own.
+  bool committed = true;
+  std::vector<dev_t> synced;
+  for (const Pending& pending : pending_) {
+    if (std::find(synced.begin(), synced.end(), pending.device) != synced.end()) continue;
+    if (syncfs(pending.fd) != 0) {
+      for (const Pending& each : pending_)
+        committed = (fsync(each.fd) == 0 || errno == EINVAL) && committed;
+      break;
+    }
+    synced.push_back(pending.device);
+  }
+  for (const Pending& pending : pending_) close(pending.fd);
   pending_.clear();
-  if (!all) failed_ = true;
+  return committed;
 }
 
 bool CommitBatch::commit() {
   if (active_batch == this) active_batch = nullptr;
   if (done_) return false;
   done_ = true;
-  bool committed = !failed_ && !should_fail(Operation::commit);
-  // One commit of each file system holds everything the batch wrote; where
-  // that fails, each file and directory on its own.
-  std::vector<dev_t> synced;
-  for (int fd : pending_) {
-    struct stat status;
-    if (!committed || fstat(fd, &status) != 0) {
-      committed = false;
-      break;
-    }
-    bool seen = false;
-    for (dev_t device : synced) seen = seen || device == status.st_dev;
-    if (seen) continue;
-    if (syncfs(fd) != 0) {
-      for (int each : pending_) committed = (fsync(each) == 0 || errno == EINVAL) && committed;
-      break;
-    }
-    synced.push_back(status.st_dev);
-  }
-  for (int fd : pending_) close(fd);
-  pending_.clear();
-  return committed;
+  const bool committed = !failed_ && !should_fail(Operation::commit);
+  return commit_pending() && committed;
 }
 
 }  // namespace platform

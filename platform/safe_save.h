@@ -93,7 +93,13 @@ class CommitBatch {
   void defer(int fd);
 
  private:
-  std::vector<int> pending_;
+  struct Pending {
+    int fd;
+    dev_t device;
+    ino_t inode;
+  };
+  bool commit_pending();
+  std::vector<Pending> pending_;
   bool failed_ = false;  // a commit on the way failed
   bool done_ = false;
 };
