@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "maint/maintenance_journal.h"
@@ -11,8 +12,8 @@
 #include "maint/recovery.h"
 #include "maint/step_progress.h"
 #include "maint/whole_file.h"
-#include "platform/safe_save.h"
 #include "platform/home.h"
+#include "platform/safe_save.h"
 #include "store/ascii.h"
 #include "store/board_directory.h"
 #include "store/file_board_store.h"
@@ -310,10 +311,13 @@ class CompactionPlan {
     journal_.absent(scratch_path_of(path));
   }
   void plan_rename(int i, int j, const char* extension) {
+    const std::string from = path_of(i, extension);
     const std::string to = path_of(j, extension);
-    // A file left behind at the new number is removed by the run.
-    if (!journal_.planned(to)) journal_.keep(to, KeepAs::link);
-    renames_.emplace_back(path_of(i, extension), to);
+    // A file left behind at the new number is removed by the run; one that an
+    // earlier rename moves on is not there any more, and that rename keeps it.
+    if (!journal_.planned(to) && !moved_on_.contains(to)) journal_.keep(to, KeepAs::link);
+    moved_on_.insert(from);
+    renames_.emplace_back(from, to);
   }
   // Whether board c's header file is there to read; the run's entry handles
   // would create a missing one.
@@ -333,6 +337,7 @@ class CompactionPlan {
   store::FileBoardRecord& board_;
   std::vector<int> new_numbers_{0};
   std::vector<std::pair<std::string, std::string>> renames_;
+  std::unordered_set<std::string> moved_on_;  // the sources of the renames so far
 };
 
 void CompactionPlan::plan(const std::vector<store::FileEntry>& entries) {
