@@ -205,6 +205,15 @@ void Update::note(std::string_view host_path, bool added) {
   if (slash != std::string_view::npos) directory = host_path.substr(0, slash == 0 ? 1 : slash);
   std::string name(slash == std::string_view::npos ? host_path : host_path.substr(slash + 1));
   if (name.empty() || name == "." || name == "..") return;
+  // A second change in the same directory: its listing was just checked.
+  for (const Edit& edit : edits_) {
+    if (edit.directory == directory) {
+      const dev_t device = edit.device;
+      const ino_t inode = edit.inode;
+      edits_.push_back({device, inode, std::move(directory), std::move(name), added});
+      return;
+    }
+  }
   struct stat status;
   if (stat(directory_argument(directory), &status) != 0) return;
   Listing* listing = find_listing(status.st_dev, status.st_ino);

@@ -110,8 +110,10 @@ bool remove_file(std::string_view dos_path) {
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {
   const HostPath host = resolve_dos_path(dos_path);
-  struct stat status;
-  if (host.status != PathStatus::ok || host.is_null_device || stat(host.path.c_str(), &status) != 0)
+  if (host.status != PathStatus::ok || host.is_null_device) return std::nullopt;
+  // The lookup's status serves unless it is that of a link, which is followed.
+  struct stat status = host.entry;
+  if ((!host.entry_known || S_ISLNK(status.st_mode)) && stat(host.path.c_str(), &status) != 0)
     return std::nullopt;
   return static_cast<std::int64_t>(status.st_mtime);
 }

@@ -74,9 +74,13 @@ std::string join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+bool exists(const std::string& path, struct stat& status) {
+  return lstat(path.c_str(), &status) == 0;
+}
+
 bool exists(const std::string& path) {
   struct stat status;
-  return lstat(path.c_str(), &status) == 0;
+  return exists(path, status);
 }
 
 // Follows the components from `base`, each by its exact name or else its name
@@ -85,13 +89,20 @@ bool exists(const std::string& path) {
 // The path below `base` comes out in `below`. `directories` counts the
 // leading components that were found on the disk.
 std::string look_up(std::string path, const std::vector<std::string>& components,
-                    std::string& below, std::size_t& directories) {
+                    std::string& below, std::size_t& directories, HostPath& result) {
   bool on_disk = true;
   directories = 0;
-  for (const std::string& component : components) {
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     std::string next = join(path, component);
     std::string name = component;
-    if (on_disk && !exists(next)) {
+    const bool last = i + 1 == components.size();
+    bool found = false;
+    if (on_disk) {
+      found = last ? exists(next, result.entry) : exists(next);
+      if (last) result.entry_known = found;
+    }
+    if (on_disk && !found) {
       std::optional<std::string> other_case =
           directory_listing::find_ignoring_case(path, component);
       if (other_case) {
@@ -140,7 +151,8 @@ bool is_directory(const std::string& path) {
 bool look_up_in(const ResolvedDirectory& directory, const std::string& name, HostPath& result) {
   std::string path = join(directory.path, name);
   std::string found = name;
-  if (!exists(path)) {
+  result.entry_known = exists(path, result.entry);
+  if (!result.entry_known) {
     if (!is_directory(directory.path)) return false;
     if (std::optional<std::string> other_case =
             directory_listing::find_ignoring_case(directory.path, name)) {
@@ -205,7 +217,7 @@ HostPath resolve_dos_path(std::string_view dos_path) {
   if (drive_missing()) return result;
   result.base = base;
   std::size_t directories = 0;
-  result.path = look_up(base, components, result.below, directories);
+  result.path = look_up(base, components, result.below, directories, result);
   if (rememberable && directories + 1 >= components.size()) {
     if (resolved.size() >= kMostResolved) resolved.clear();
     const std::size_t slash = result.path.rfind('/');

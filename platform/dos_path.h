@@ -18,6 +18,8 @@
 //   exactly when the drive exists and is ready.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,10 @@ struct HostPath {
   // leads outside.
   std::string base;
   std::string below;
+  // The status (lstat) of what the path names, when the lookup took it and
+  // found the entry there; otherwise false and a caller that needs it asks.
+  bool entry_known = false;
+  struct stat entry {};
 };
 
 // Translates a DOS path. A drive without medium also sets drive_not_ready.

@@ -38,9 +38,12 @@ bool commit_host_directory(const std::string& directory) {
 }  // namespace
 
 FileState file_state(std::string_view dos_path) {
-  const std::optional<std::string> path = host_path(dos_path);
-  struct stat status;
-  if (!path || lstat(path->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) return {};
+  // The lookup has usually just taken the status.
+  struct stat status = host.entry;
+  if ((!host.entry_known && lstat(host.path.c_str(), &status) != 0) || !S_ISREG(status.st_mode))
+    return {};
   return FileState{
       true, static_cast<std::uint64_t>(status.st_ino), static_cast<std::int64_t>(status.st_size),
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
