@@ -167,9 +167,16 @@ const char* directory_argument(const std::string& directory) {
 }  // namespace
 
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
+  bool present = false;
+  return find_ignoring_case(directory, name, present);
+}
+
+std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name,
+                                              bool& directory_present) {
   const char* path = directory_argument(directory);
   struct stat status;
-  if (stat(path, &status) == 0) {
+  directory_present = stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+  if (directory_present) {
     if (Listing* listing = find_listing(status.st_dev, status.st_ino)) {
       if (listing->confirmed && same_state(listing->state, state_of(status))) {
         listing->last_used = ++use_count;

@@ -44,6 +44,9 @@ inline constexpr std::size_t kDirectories = 32;
 // `name` when ASCII case is ignored, the first such in byte order; nothing
 // when there is none or the directory cannot be read.
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name);
+// The same, saying also whether the directory is there.
+std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name,
+                                              bool& present);
 
 // How many times a directory has been read (for tests and measurements).
 std::size_t directory_reads();

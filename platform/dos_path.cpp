@@ -153,9 +153,11 @@ bool look_up_in(const ResolvedDirectory& directory, const std::string& name, Hos
   std::string found = name;
   result.entry_known = exists(path, result.entry);
   if (!result.entry_known) {
-    if (!is_directory(directory.path)) return false;
-    if (std::optional<std::string> other_case =
-            directory_listing::find_ignoring_case(directory.path, name)) {
+    bool present = false;
+    std::optional<std::string> other_case =
+        directory_listing::find_ignoring_case(directory.path, name, present);
+    if (!present) return false;
+    if (other_case) {
       found = std::move(*other_case);
       path = join(directory.path, found);
     }
