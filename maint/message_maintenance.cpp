@@ -6,6 +6,7 @@
 #include "maint/maintenance_texts.h"
 #include "maint/message_prune.h"
 #include "maint/recovery.h"
+#include "maint/screen_report.h"
 #include "platform/home.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
@@ -74,30 +75,13 @@ void rescan(store::MessageBoardRecord& board) {
 
 }  // namespace
 
-// The first kept message is the record at position N; with every message
-// removed there is none.
-PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n) {
-  PrunePlan plan;
-  plan.removed = n;
-  plan.new_last = board.last_number;
-  plan.last_position = board.last_position;
-  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
-  if (headers.seek(static_cast<long>(store::kMessageHeaderSize) * n) &&
-      headers.read(bytes.data(), bytes.size()) == bytes.size()) {
-    store::MessageHeader first_kept;
-    store::decode_record(bytes, first_kept);
-    plan.new_first = first_kept.message_number;
-    plan.cut_offset = first_kept.text_offset;
-  }
-  return plan;
-}
-
 bool prune_messages(MaintenanceContext& context, int board_number, int n) {
   store::MessageBoardRecord& board = context.message_boards[board_number];
   auto headers = platform::File::open(store::message_header_path(board), platform::Intent::read);
   if (!headers) return false;
   const PrunePlan plan = plan_removal(*headers, board, n);
-  const bool done = run_prune_phases(context, board, plan);
+  ScreenReport report(context.toolkit);
+  const bool done = run_prune_phases({context.users, report}, board, plan) == PruneResult::done;
   headers.reset();
   if (done) toolkit::show_notice(context.toolkit, texts::kFinished);
   return done;

@@ -19,9 +19,6 @@ void maintain_message_board(MaintenanceContext& context, int board_number);
 // "終了しました" when every phase succeeded; true then.
 bool prune_messages(MaintenanceContext& context, int board_number, int n);
 
-// What a run of n removes and keeps, read from the open header file.
-PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n);
-
 // The number at the start of a typed text: an optional sign and the digits
 // that follow; 0 when there are none.
 long leading_number(std::string_view text);

@@ -1,6 +1,7 @@
 #include "maint/message_prune.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "maint/engine/header_image.h"
 #include "maint/maintenance_journal.h"
 #include "maint/maintenance_texts.h"
-#include "maint/step_progress.h"
 #include "platform/file_state.h"
 #include "platform/home.h"
 #include "platform/safe_save.h"
@@ -16,7 +16,6 @@
 #include "store/format.h"
 #include "store/message_board_store.h"
 #include "store/message_range.h"
-#include "toolkit/message_window.h"
 
 namespace maint {
 
@@ -26,13 +25,10 @@ constexpr long kHeaderSize = static_cast<long>(store::kMessageHeaderSize);
 // The host numbers at most 9999 messages, so the per-record passes stop there.
 constexpr long kLastPassPosition = store::kHighestMessageNumber - 1;
 
-constexpr const char* kTextUnwritable = "メッセージ本体が書けないので異常終了します";
-constexpr const char* kHeaderUnwritable = "メッセージヘッダが書けないので異常終了します";
-constexpr const char* kCannotWrite = "%s に書けないので中止します";
-constexpr const char* kOffsetOutside = "メッセージ %d番 の本文の位置が %s の外にあるので中止します";
+using engine::Code;
 
-void show_cannot_open(toolkit::Toolkit& toolkit, const std::string& path) {
-  toolkit::show_error(toolkit, store::format(texts::kCannotOpen, path.c_str()));
+void show_cannot_open(engine::Reporter& report, const std::string& path) {
+  report.error({Code::cannot_open, {path}});
 }
 
 // A file on its way to being replaced by its part from some byte on: its
@@ -45,7 +41,7 @@ struct Move {
   std::unique_ptr<platform::SafeSave> save;
 };
 
-std::optional<Move> begin_move(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+std::optional<Move> begin_move(engine::Reporter& report, const store::MessageBoardRecord& board,
                                const char* name, const char* backup_name) {
   const std::string path = store::message_board_path(board, name);
   const std::string backup = store::message_board_path(board, backup_name);
@@ -55,19 +51,19 @@ std::optional<Move> begin_move(toolkit::Toolkit& toolkit, const store::MessageBo
   Move move;
   move.source = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!move.source) {
-    show_cannot_open(toolkit, backup);
+    show_cannot_open(report, backup);
     return std::nullopt;
   }
   move.save = platform::SafeSave::begin(path);
   if (!move.save) {
-    show_cannot_open(toolkit, path);
+    show_cannot_open(report, path);
     return std::nullopt;
   }
   return move;
 }
 
-bool fail_with(toolkit::Toolkit& toolkit, const char* message) {
-  toolkit::show_error(toolkit, message);
+bool fail_with(engine::Reporter& report, Code code) {
+  report.error({code, {}});
   return false;
 }
 
@@ -81,25 +77,25 @@ bool in_kept_range(const PrunePlan& plan, int root) {
 
 }  // namespace
 
-bool move_message_text(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord& board,
                        const PrunePlan& plan) {
-  StepProgress progress(toolkit, kTextMoveTitle, 0);
-  std::optional<Move> move = begin_move(toolkit, board, store::kMessageTextFile, "MTEXT.BAK");
+  engine::Progress progress(report, kTextMoveTitle, 0);
+  std::optional<Move> move = begin_move(report, board, store::kMessageTextFile, "MTEXT.BAK");
   if (!move) return false;
   progress.set_total(move->source->size());
   move->source->seek(static_cast<long>(plan.cut_offset));
   if (!move->save->file().copy_from(*move->source, [&](long at) { progress.step(at); }))
-    return fail_with(toolkit, kTextUnwritable);
-  return move->save->commit() || fail_with(toolkit, kTextUnwritable);
+    return fail_with(report, Code::message_text_unwritable);
+  return move->save->commit() || fail_with(report, Code::message_text_unwritable);
 }
 
-bool move_and_adjust_headers(toolkit::Toolkit& toolkit, store::MessageBoardRecord& board,
+bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord& board,
                              const PrunePlan& plan) {
   std::optional<Move> move;
   std::vector<std::uint8_t> bytes;
   {
-    StepProgress progress(toolkit, kHeaderMoveTitle, 0);
-    move = begin_move(toolkit, board, store::kMessageHeaderFile, "MHEADER.BAK");
+    engine::Progress progress(report, kHeaderMoveTitle, 0);
+    move = begin_move(report, board, store::kMessageHeaderFile, "MHEADER.BAK");
     if (!move) return false;
     const long size = move->source->size();
     const std::int64_t start = std::int64_t{kHeaderSize} * plan.removed;
@@ -114,14 +110,14 @@ bool move_and_adjust_headers(toolkit::Toolkit& toolkit, store::MessageBoardRecor
   engine::HeaderImage headers(std::move(bytes));
   if (!board.one_line) {
     {
-      StepProgress progress(toolkit, kOffsetTitle, 0);
+      engine::Progress progress(report, kOffsetTitle, 0);
       progress.set_total(headers.count());
       engine::adjust_text_offsets(headers, plan.cut_offset,
                                   [&](std::int64_t p) { progress.step(p); });
     }
     board.first_number = plan.new_first;
     board.last_number = plan.new_last;
-    StepProgress progress(toolkit, kThreadTitle, 0);
+    engine::Progress progress(report, kThreadTitle, 0);
     progress.set_total(headers.count());
     engine::adjust_threads(
         headers, board, [&](int root) { return in_kept_range(plan, root); },
@@ -130,41 +126,43 @@ bool move_and_adjust_headers(toolkit::Toolkit& toolkit, store::MessageBoardRecor
   bool counted = true;
   {
     const long last = std::max<long>(plan.last_position - plan.removed, 0);
-    StepProgress progress(toolkit, kLiveCountTitle, last + 1);
+    engine::Progress progress(report, kLiveCountTitle, last + 1);
     counted = engine::adjust_live_counts(headers, last, [&](std::int64_t d) { progress.step(d); });
   }
   // What the passes did is saved also when the counts could not be finished.
   platform::File& target = move->save->file();
   const std::vector<std::uint8_t>& image = headers.bytes();
   if (target.write(image.data(), image.size()) != image.size() || !move->save->commit() || !counted)
-    return fail_with(toolkit, kHeaderUnwritable);
+    return fail_with(report, Code::message_header_unwritable);
   return true;
 }
 
-bool adjust_user_pointers(MaintenanceContext& context, int board_number, const PrunePlan& plan) {
-  std::unique_ptr<StepProgress> progress;
+bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan) {
+  std::unique_ptr<engine::Progress> progress;
   AdjustmentDisplay display;
   display.begin = [&](int total) {
-    progress = std::make_unique<StepProgress>(context.toolkit, kAdjustmentTitle, total);
+    progress = std::make_unique<engine::Progress>(work.report, kAdjustmentTitle, total);
   };
   display.step = [&](int done) { progress->step(done); };
   display.end = [&] { progress.reset(); };
-  display.error = [&](const char* message) { toolkit::show_error(context.toolkit, message); };
-  return adjust_read_pointers(context.users, board_number, plan.removed, display) == 0;
+  display.error = [&](const char*) { work.report.error({Code::user_file_unwritable, {}}); };
+  return adjust_read_pointers(work.users, board_number, plan.removed, display) == 0;
 }
 
-std::string check_prune(const MaintenanceContext& context, const store::MessageBoardRecord& board,
-                        const PrunePlan& plan) {
-  const std::string& users = context.users.path();
-  if (platform::file_state(users).present && !platform::File::open(users, platform::Intent::update))
-    return store::format(kCannotWrite, users.c_str());
-  if (board.one_line) return {};
+std::optional<engine::Message> check_prune(const UserRecordStore& user_store,
+                                           const store::MessageBoardRecord& board,
+                                           const PrunePlan& plan, bool writes) {
+  const std::string& users = user_store.path();
+  if (writes && platform::file_state(users).present &&
+      !platform::File::open(users, platform::Intent::update))
+    return engine::Message{Code::cannot_write, {users}};
+  if (board.one_line) return std::nullopt;
   const std::string text_path = store::message_board_path(board, store::kMessageTextFile);
   const platform::FileState text = platform::file_state(text_path);
-  if (!text.present) return store::format(texts::kCannotOpen, text_path.c_str());
+  if (!text.present) return engine::Message{Code::cannot_open, {text_path}};
   const std::string header_path = store::message_header_path(board);
   auto header_file = platform::File::open(header_path, platform::Intent::read);
-  if (!header_file) return store::format(texts::kCannotOpen, header_path.c_str());
+  if (!header_file) return engine::Message{Code::cannot_open, {header_path}};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(header_file->size(), 0L)));
   bytes.resize(header_file->read(bytes.data(), bytes.size()));
   const engine::HeaderImage headers(std::move(bytes));
@@ -175,13 +173,13 @@ std::string check_prune(const MaintenanceContext& context, const store::MessageB
   for (long p = plan.removed; p <= kLastPassPosition && headers.read(p, header) > 0; ++p) {
     const std::int64_t offset = header.text_offset;
     if (offset < cut || offset > text.size || cut < 0)
-      return store::format(kOffsetOutside, static_cast<int>(header.message_number),
-                           store::kMessageTextFile);
+      return engine::Message{Code::offset_outside,
+                             {std::to_string(header.message_number), store::kMessageTextFile}};
   }
-  return {};
+  return std::nullopt;
 }
 
-void plan_prune_files(RunJournal& journal, const MaintenanceContext& context,
+void plan_prune_files(RunJournal& journal, const UserRecordStore& users,
                       const store::MessageBoardRecord& board) {
   std::vector<std::string> files;
   if (!board.one_line) files.push_back(store::message_board_path(board, store::kMessageTextFile));
@@ -190,32 +188,111 @@ void plan_prune_files(RunJournal& journal, const MaintenanceContext& context,
     journal.keep(file.substr(0, file.size() - 3) + "BAK", KeepAs::link);
     journal.keep(file, KeepAs::link);
   }
-  journal.keep(context.users.path(), KeepAs::link);
+  journal.keep(users.path(), KeepAs::link);
 }
 
-bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
-                      const PrunePlan& plan) {
-  toolkit::Toolkit& tk = context.toolkit;
-  if (const std::string problem = check_prune(context, board, plan); !problem.empty()) {
-    toolkit::show_error(tk, problem);
-    return false;
+PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
+                             const PrunePlan& plan) {
+  engine::Reporter& report = work.report;
+  if (const auto problem = check_prune(work.users, board, plan)) {
+    report.error(*problem);
+    return PruneResult::refused;
   }
   RunJournal journal(platform::home_dos_directory());
-  plan_prune_files(journal, context, board);
+  plan_prune_files(journal, work.users, board);
   if (!journal.begin(store::JournalBoardKind::message, board.number,
                      store::JournalOperation::prune)) {
-    toolkit::show_error(tk, journal.problem());
-    return false;
+    report.error({Code::journal, {journal.problem()}});
+    return PruneResult::refused;
   }
-  const bool done = (board.one_line || move_message_text(tk, board, plan)) &&
-                    move_and_adjust_headers(tk, board, plan) &&
-                    adjust_user_pointers(context, board.number, plan);
-  if (!done) return false;
+  const bool done = (board.one_line || move_message_text(report, board, plan)) &&
+                    move_and_adjust_headers(report, board, plan) &&
+                    adjust_user_pointers(work, board.number, plan);
+  if (!done) return PruneResult::failed;
   if (!journal.finish()) {
-    toolkit::show_error(tk, journal.problem());
-    return false;
+    report.error({Code::journal, {journal.problem()}});
+    return PruneResult::failed;
   }
-  return true;
+  return PruneResult::done;
+}
+
+PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n) {
+  PrunePlan plan;
+  plan.removed = n;
+  plan.new_last = board.last_number;
+  plan.last_position = board.last_position;
+  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
+  if (headers.seek(static_cast<long>(store::kMessageHeaderSize) * n) &&
+      headers.read(bytes.data(), bytes.size()) == bytes.size()) {
+    store::MessageHeader first_kept;
+    store::decode_record(bytes, first_kept);
+    plan.new_first = first_kept.message_number;
+    plan.cut_offset = first_kept.text_offset;
+  }
+  return plan;
+}
+
+std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
+                                              const store::MessageBoardRecord& board,
+                                              const PrunePlan& plan, PruneForecast& forecast) {
+  if (auto problem = check_prune(users, board, plan, false)) return problem;
+  const std::string header_path = store::message_header_path(board);
+  std::vector<std::uint8_t> bytes;
+  {
+    auto file = platform::File::open(header_path, platform::Intent::read);
+    const long size = file ? file->size() : -1;
+    if (size < 0) return engine::Message{Code::cannot_open, {header_path}};
+    bytes.resize(static_cast<std::size_t>(size));
+    if (file->read(bytes.data(), bytes.size()) != bytes.size())
+      return engine::Message{Code::cannot_open, {header_path}};
+  }
+  // The passes of the run, on the kept records in memory.
+  const std::size_t cut = std::min(bytes.size(), store::kMessageHeaderSize * plan.removed);
+  const engine::HeaderImage old(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(cut), bytes.end()));
+  bytes.resize(cut);
+  const engine::HeaderImage removed(std::move(bytes));
+  store::MessageHeader header, was;
+  for (long p = 0; removed.read(p, header) > 0; ++p)
+    forecast.removed_numbers.push_back(header.message_number);
+  engine::HeaderImage headers = old;
+  if (!board.one_line) {
+    engine::adjust_text_offsets(headers, plan.cut_offset, {});
+    store::MessageBoardRecord range = board;
+    range.first_number = plan.new_first;
+    range.last_number = plan.new_last;
+    engine::adjust_threads(headers, range, [&](int root) { return in_kept_range(plan, root); }, {});
+  }
+  engine::adjust_live_counts(headers, std::max<long>(plan.last_position - plan.removed, 0), {});
+  for (long p = 0; headers.read(p, header) > 0; ++p) {
+    old.read(p, was);
+    if (header.thread_root != was.thread_root || header.back_link != was.back_link)
+      ++forecast.thread_links;
+    if (header.live_10 != was.live_10 || header.live_100 != was.live_100 ||
+        header.live_1000 != was.live_1000)
+      ++forecast.live_counts;
+  }
+  // The read pointers, moved in memory by the run's own move.
+  std::vector<std::uint8_t> before;
+  if (auto file = platform::File::open(users.path(), platform::Intent::read)) {
+    before.resize(static_cast<std::size_t>(std::max(file->size(), 0L)));
+    if (file->read(before.data(), before.size()) != before.size())
+      return engine::Message{Code::cannot_open, {users.path()}};
+  } else if (platform::modification_time(users.path())) {
+    return engine::Message{Code::cannot_open, {users.path()}};
+  }
+  std::vector<std::uint8_t> after = before;
+  move_read_pointers(after, board.number, plan.removed);
+  for (std::size_t n = 0; n < before.size() / kUserRecordSize; ++n) {
+    const auto record = [&](const std::vector<std::uint8_t>& file) {
+      return std::span<const std::uint8_t>(file.data() + n * kUserRecordSize, kUserRecordSize);
+    };
+    const int from = read_pointer_of(record(before), board.number);
+    const int to = read_pointer_of(record(after), board.number);
+    if (from != to)
+      forecast.pointers.push_back(
+          {static_cast<int>(n), users.id_string_of(static_cast<std::int32_t>(n)), from, to});
+  }
+  return std::nullopt;
 }
 
 }  // namespace maint

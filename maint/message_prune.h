@@ -10,7 +10,9 @@
 //
 // A one-line board has no bodies or threads to keep: header move, live counts
 // and read pointers only. Each phase runs only when the ones before it
-// succeeded, shows its own progress window and reports its failure itself.
+// succeeded, reports its own progress and its failure itself (through
+// engine::Reporter: windows and boxes on the screens, lines on the command
+// line).
 // Before the first phase the run is checked (ID.DAT writable, every kept
 // body within MTEXT.DAT) and written to the maintenance journal with the
 // bytes of every file it changes; the journal is marked finished after the
@@ -20,8 +22,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "maint/maintenance_context.h"
+#include "maint/engine/maintenance_report.h"
+#include "maint/user_records.h"
+#include "platform/file.h"
 #include "store/board_message.h"
 
 namespace maint {
@@ -35,6 +42,17 @@ struct PrunePlan {
   std::int16_t last_position = -1;  // position of the last header before the run
 };
 
+// What a run works with besides the board.
+struct PruneWork {
+  UserRecordStore& users;
+  engine::Reporter& report;
+};
+
+// What a run of n removes and keeps, read from the open header file: the
+// first kept message is the record at position n; with every message
+// removed there is none.
+PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n);
+
 inline constexpr const char* kTextMoveTitle = "メッセージ本体移動";
 inline constexpr const char* kHeaderMoveTitle = "ヘッダ移動";
 inline constexpr const char* kOffsetTitle = "オフセット調整";
@@ -42,23 +60,52 @@ inline constexpr const char* kThreadTitle = "関連調整";
 inline constexpr const char* kLiveCountTitle = "カウント調整";
 
 // The reason the run must not start (naming the file or the message), or
-// empty when it may.
-std::string check_prune(const MaintenanceContext& context, const store::MessageBoardRecord& board,
-                        const PrunePlan& plan);
+// nothing when it may. A dry run, which writes nothing, does not ask for
+// ID.DAT to be writable.
+std::optional<engine::Message> check_prune(const UserRecordStore& users,
+                                           const store::MessageBoardRecord& board,
+                                           const PrunePlan& plan, bool writes = true);
 
-// Checks, journals and runs the phases for `board`; true when all succeeded.
-bool run_prune_phases(MaintenanceContext& context, store::MessageBoardRecord& board,
-                      const PrunePlan& plan);
+enum class PruneResult {
+  done,
+  refused,  // nothing changed: the check or the journal refused the run
+  failed,   // a phase failed: the journal stays unfinished
+};
+
+// Checks, journals and runs the phases for `board`.
+PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
+                             const PrunePlan& plan);
+
+// One user's read pointer that the run changes.
+struct PointerChange {
+  int position;    // record position, the user number
+  std::string id;  // "ZOAN0007"
+  int before, after;
+};
+
+// What a run with the plan would change, found by reading only: the passes
+// over the headers and the move of the read pointers run on copies in memory.
+struct PruneForecast {
+  std::vector<int> removed_numbers;  // in the order of the file
+  int thread_links = 0;  // kept records whose thread root or back link change
+  int live_counts = 0;   // kept records whose live counts change
+  std::vector<PointerChange> pointers;
+};
+
+// Checks as the run does; the problem, or nothing and the forecast.
+std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
+                                              const store::MessageBoardRecord& board,
+                                              const PrunePlan& plan, PruneForecast& forecast);
 
 // The phases one by one, in the order above. The header move and the three
 // passes over the headers are one step: the kept records are read once, the
 // passes adjust them in memory, each with its progress window, and the result
 // replaces MHEADER.DAT in one save. It also sets the board's first and last
 // number to the kept ones (not on a one-line board).
-bool move_message_text(toolkit::Toolkit& toolkit, const store::MessageBoardRecord& board,
+bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord& board,
                        const PrunePlan& plan);
-bool move_and_adjust_headers(toolkit::Toolkit& toolkit, store::MessageBoardRecord& board,
+bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord& board,
                              const PrunePlan& plan);
-bool adjust_user_pointers(MaintenanceContext& context, int board_number, const PrunePlan& plan);
+bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan);
 
 }  // namespace maint

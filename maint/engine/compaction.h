@@ -1,0 +1,67 @@
+// The compaction of one file board: FHEADER.DAT is moved to FHEADER.BAK and
+// written anew without erased entries and entries whose body has gone; the
+// rest are numbered 1, 2, 3 ... in their old order, with their bodies,
+// comment texts and alias lists renamed to the new numbers and the alias
+// links in both directions following them. The host's index files, which
+// hold the old numbering, are deleted.
+//
+// Aliases between entries of the board itself are settled once every entry
+// has been written, through the run's old-to-new numbering: while the run goes
+// on, the new FHEADER.DAT holds only the entries written so far.
+//
+// The run is planned and written to the maintenance journal before the first
+// change and marked finished after the last; its progress, notices and errors
+// go to the reporter.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "maint/engine/maintenance_report.h"
+#include "store/board_file.h"
+
+namespace maint {
+
+enum class CompactionResult {
+  done,     // compacted
+  nothing,  // the board has no entries (its notice has been given)
+  refused,  // nothing changed: the header file unreadable, or the journal refused
+  failed,   // stopped part-way: the journal stays unfinished
+};
+
+// For a board that is no tree; the caller has made sure that no unfinished
+// run stands.
+CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
+                                    engine::Reporter& report);
+
+// What a compaction of the board would do, found by reading only.
+struct CompactionForecast {
+  struct Entry {
+    int old_number = 0;
+    int new_number = 0;  // 0: dropped
+    std::string file_name;
+    const char* dropped = "";      // "erased", "body_missing" or ""
+    bool comment_cleared = false;  // its comment file has gone: the flag is cleared
+  };
+  struct AliasLine {
+    std::string list;      // the alias list whose line moves
+    int from = 0, to = 0;  // the number the line names for this board, before and after
+  };
+  struct Repointed {
+    int board = 0, number = 0;  // the alias entry
+    int from = 0, to = 0;       // the number of this board's entry it stands for
+  };
+  std::vector<Entry> entries;                                // every entry, in order
+  std::vector<std::pair<std::string, std::string>> renamed;  // in the order of the run
+  std::vector<std::string> deleted;  // files left at a new number, and the index files
+  std::vector<AliasLine> alias_lines;
+  std::vector<Repointed> repointed;
+};
+
+// The problem the run would stop at (its error), or nothing and the forecast.
+std::optional<engine::Message> forecast_compaction(const store::FileBoardTree& boards,
+                                                   int board_number, CompactionForecast& forecast);
+
+}  // namespace maint
