@@ -248,7 +248,8 @@ std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
   }
   // The passes of the run, on the kept records in memory.
   const std::size_t cut = std::min(bytes.size(), store::kMessageHeaderSize * plan.removed);
-  const engine::HeaderImage old(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(cut), bytes.end()));
+  const engine::HeaderImage old(
+      std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(cut), bytes.end()));
   bytes.resize(cut);
   const engine::HeaderImage removed(std::move(bytes));
   store::MessageHeader header, was;

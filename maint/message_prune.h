@@ -87,8 +87,8 @@ struct PointerChange {
 // over the headers and the move of the read pointers run on copies in memory.
 struct PruneForecast {
   std::vector<int> removed_numbers;  // in the order of the file
-  int thread_links = 0;  // kept records whose thread root or back link change
-  int live_counts = 0;   // kept records whose live counts change
+  int thread_links = 0;              // kept records whose thread root or back link change
+  int live_counts = 0;               // kept records whose live counts change
   std::vector<PointerChange> pointers;
 };
 

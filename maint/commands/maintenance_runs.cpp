@@ -1,23 +1,20 @@
-// Prunes and compactions of the command line: the screens' own maintenance
-// code, run unattended (maint/commands/unattended_console.h), so that a run
-// here leaves exactly the files that the same run through the screens
-// leaves. Its boxes become lines on standard error; whether a failed run
-// changed anything is told by the journal it left.
+// Prunes and compactions of the command line: the maintenance engine's runs,
+// the same as the screens', so that a run here leaves exactly the files that
+// the same run through the screens leaves. What the screens show in boxes
+// are lines on standard error here (CommandReport); a dry run reports the
+// engine's forecast, found by reading only.
 #include "maint/commands/maintenance_runs.h"
 
 #include "maint/commands/command_line.h"
+#include "maint/commands/command_report.h"
 #include "maint/commands/json.h"
-#include "maint/commands/unattended_console.h"
-#include "maint/file_maintenance.h"
-#include "maint/maintenance_texts.h"
-#include "maint/message_maintenance.h"
+#include "maint/engine/compaction.h"
+#include "maint/message_prune.h"
 #include "maint/recovery.h"
-#include "maint/user_records.h"
 #include "platform/file.h"
 #include "platform/home.h"
 #include "store/file_board_store.h"
 #include "store/format.h"
-#include "store/maintenance_journal.h"
 #include "store/message_board_store.h"
 #include "store/message_header.h"
 
@@ -30,49 +27,21 @@ constexpr const char* kWouldRemove = "%s: %d 個のメッセージを削除し�
 constexpr const char* kKept = "%s: 残りは %d番～%d番 の %d個です";
 constexpr const char* kNoneKept = "%s: メッセージは残りません";
 constexpr const char* kPointerLine = "  ユーザー %d: 既読ポインタ %d → %d";
+constexpr const char* kPointerIdLine = "  ユーザー %d (%s): 既読ポインタ %d → %d";
+constexpr const char* kLinks = "  関連の変わるメッセージ %d 個、カウントの変わるメッセージ %d 個";
+constexpr const char* kEntry = "  %4d → %4d %s%s";
+constexpr const char* kDropped = "  %4d → 削除 %s (%s)";
+constexpr const char* kErased = "削除済み";
+constexpr const char* kBodyMissing = "実体がありません";
+constexpr const char* kCommentCleared = " (コメントファイルがありません)";
+constexpr const char* kRenamed = "  改名 %s → %s";
+constexpr const char* kDeleted = "  削除 %s";
+constexpr const char* kAliasLine = "  エイリアス行 %s: %d → %d";
+constexpr const char* kRepointed = "  エイリアス %s %d: %d → %d";
 constexpr const char* kCompacted = "%s: %d 個のエントリを %d 個に詰めました";
 constexpr const char* kWouldCompact = "%s: %d 個のエントリを詰めます";
 constexpr const char* kCompactedAll = "%d 個のファイルボードを詰めました";
 constexpr const char* kWouldCompactAll = "%d 個のファイルボードを詰めます";
-constexpr const char* kWaited = "キー入力を待つところで中止しました";
-
-struct PointerChange {
-  int user = 0;
-  int before = 0, after = 0;
-};
-
-// The users whose read pointer for the board the move changes, from ID.DAT
-// read as it is and moved in memory by the same code as the run.
-std::vector<PointerChange> pointer_changes(const std::string& user_file, int board, int removed) {
-  std::vector<PointerChange> changes;
-  auto file = platform::File::open(user_file, platform::Intent::read);
-  if (!file) return changes;
-  const long size = file->size();
-  if (size <= 0) return changes;
-  std::vector<std::uint8_t> before(static_cast<std::size_t>(size));
-  if (file->read(before.data(), before.size()) != before.size()) return changes;
-  std::vector<std::uint8_t> after = before;
-  move_read_pointers(after, board, removed);
-  auto pointer = [&](const std::vector<std::uint8_t>& bytes, std::size_t record) {
-    return read_pointer_of(
-        std::span<const std::uint8_t>(bytes.data() + record * kUserRecordSize, kUserRecordSize),
-        board);
-  };
-  for (std::size_t n = 0; n < before.size() / kUserRecordSize; ++n) {
-    const int was = pointer(before, n), is = pointer(after, n);
-    if (was != is) changes.push_back({static_cast<int>(n), was, is});
-  }
-  return changes;
-}
-
-// The exit code of a run that did not end well: part-way when it left an
-// unfinished journal, refused when it stopped before its first change.
-int failed_run_code(const std::string& home) {
-  store::Journal journal;
-  return store::read_journal(home, journal) == store::JournalRead::ok && !journal.finished
-             ? kFailedPartWay
-             : kRefused;
-}
 
 // An unfinished or unreadable journal of an earlier run: no run starts, and
 // nothing is changed (kRefused after its line), as the screens refuse.
@@ -83,28 +52,62 @@ int refuse_while_journal_stands(const std::string& home, CommandOutput& out) {
   return kRefused;
 }
 
-// What the boxes of one run said: "終了しました" at its end, and whether an
-// error box came (a notice alone, such as a board without entries, ends a
-// run that had nothing to do).
-struct Boxes {
-  bool finished = false;
-  bool error = false;
-};
-
-void send_boxes_to(UnattendedConsole& console, CommandOutput& out, Boxes& boxes) {
-  console.toolkit().set_box_sink([&](toolkit::Toolkit::BoxKind kind, std::string_view text) {
-    if (text == texts::kFinished) {
-      boxes.finished = true;
-      return;
-    }
-    if (kind == toolkit::Toolkit::BoxKind::error) boxes.error = true;
-    out.notice("KZM: " + std::string(text));
-  });
+int code_of(PruneResult result) {
+  return result == PruneResult::done      ? kDone
+         : result == PruneResult::refused ? kRefused
+                                          : kFailedPartWay;
 }
 
-MaintenanceContext context_of(UnattendedConsole& console, MaintenanceRecords& records) {
-  return {console.toolkit(), records.system, records.message_boards, records.file_boards,
-          records.users};
+std::string texts_json(const std::vector<std::string>& texts) {
+  std::vector<std::string> values;
+  for (const std::string& text : texts) values.push_back(json_string(text));
+  return json_array(values);
+}
+
+// A compaction's forecast as lines and as members of the board's object.
+void report_compaction(const store::FileBoardTree& boards, const CompactionForecast& f,
+                       CommandOutput& out, JsonObject& json) {
+  std::vector<std::string> entries, renamed, alias_lines, repointed;
+  for (const CompactionForecast::Entry& e : f.entries) {
+    JsonObject o;
+    o.number("old", e.old_number).text("file_name", e.file_name);
+    if (e.new_number != 0) {
+      o.number("new", e.new_number).null("dropped");
+      out.line(store::format(kEntry, e.old_number, e.new_number, e.file_name.c_str(),
+                             e.comment_cleared ? kCommentCleared : ""));
+    } else {
+      o.null("new").text("dropped", e.dropped);
+      out.line(store::format(kDropped, e.old_number, e.file_name.c_str(),
+                             std::string_view(e.dropped) == "erased" ? kErased : kBodyMissing));
+    }
+    entries.push_back(o.boolean("comment_cleared", e.comment_cleared).str());
+  }
+  for (const auto& [from, to] : f.renamed) {
+    out.line(store::format(kRenamed, from.c_str(), to.c_str()));
+    renamed.push_back(JsonObject().text("from", from).text("to", to).str());
+  }
+  for (const std::string& path : f.deleted) out.line(store::format(kDeleted, path.c_str()));
+  for (const CompactionForecast::AliasLine& a : f.alias_lines) {
+    out.line(store::format(kAliasLine, a.list.c_str(), a.from, a.to));
+    alias_lines.push_back(
+        JsonObject().text("list", a.list).number("from", a.from).number("to", a.to).str());
+  }
+  for (const CompactionForecast::Repointed& r : f.repointed) {
+    const std::string label = boards[r.board].label.str();
+    out.line(store::format(kRepointed, label.c_str(), r.number, r.from, r.to));
+    repointed.push_back(JsonObject()
+                            .number("board", r.board)
+                            .text("label", label)
+                            .number("number", r.number)
+                            .number("from", r.from)
+                            .number("to", r.to)
+                            .str());
+  }
+  json.raw("entries", json_array(entries))
+      .raw("renamed", json_array(renamed))
+      .raw("deleted", texts_json(f.deleted))
+      .raw("alias_lines", json_array(alias_lines))
+      .raw("repointed", json_array(repointed));
 }
 
 JsonObject prune_json(const PruneSummary& board, bool dry_run) {
@@ -139,7 +142,10 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
           platform::File::open(store::message_header_path(board), platform::Intent::read))
     plan = plan_removal(*headers, board, n);
   const int removed_last = board.number_at_position(n - 1);
-  const std::vector<PointerChange> pointers = pointer_changes(records.users.path(), number, n);
+  CommandReport report(out);
+  PruneForecast forecast;
+  // A problem here is the run's own refusal: a dry run says it, a run meets it.
+  const auto problem = forecast_prune(records.users, board, plan, forecast);
 
   JsonObject json = prune_json(summary, dry_run);
   json.number("removed", n)
@@ -148,64 +154,60 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
       .number("new_first_number", plan.new_first)
       .number("new_last_number", plan.new_first == 0 ? 0 : plan.new_last)
       .number("cut_offset", plan.cut_offset);
-  std::vector<std::string> pointer_json;
-  for (const PointerChange& change : pointers)
+  std::vector<std::string> numbers, pointer_json;
+  for (int removed : forecast.removed_numbers) numbers.push_back(std::to_string(removed));
+  for (const PointerChange& change : forecast.pointers)
     pointer_json.push_back(JsonObject()
-                               .number("user", change.user)
+                               .number("user", change.position)
                                .number("before", change.before)
                                .number("after", change.after)
+                               .text("id", change.id)
                                .str());
-  json.raw("read_pointers", json_array(pointer_json));
-  auto report = [&] {
+  json.raw("removed_numbers", json_array(numbers))
+      .number("thread_links_changed", forecast.thread_links)
+      .number("live_counts_changed", forecast.live_counts)
+      .raw("read_pointers", json_array(pointer_json));
+  auto report_lines = [&] {
     if (plan.new_first == 0)
       out.line(store::format(kNoneKept, label.c_str()));
     else
       out.line(
           store::format(kKept, label.c_str(), plan.new_first, plan.new_last, summary.count - n));
-    for (const PointerChange& change : pointers)
-      out.line(store::format(kPointerLine, change.user, change.before, change.after));
+    out.line(store::format(kLinks, forecast.thread_links, forecast.live_counts));
+    for (const PointerChange& change : forecast.pointers)
+      out.line(store::format(kPointerIdLine, change.position, change.id.c_str(), change.before,
+                             change.after));
+  };
+  auto refuse = [&](int code) {
+    out.set_json(json.text("result", code == kRefused ? "refused" : "failed")
+                     .number("exit_code", code)
+                     .raw("messages", out.messages_json())
+                     .str());
+    return code;
   };
 
+  const std::string home = platform::home_dos_directory();
+  if (int refused = refuse_while_journal_stands(home, out)) return refuse(refused);
   if (dry_run) {
+    if (problem) {
+      report.error(*problem);
+      return refuse(kRefused);
+    }
     const std::string said =
         store::format(kWouldRemove, label.c_str(), n, board.first_number, removed_last);
     out.line(said);
-    report();
+    report_lines();
     out.set_summary(said);
     out.set_json(json.text("result", "would_remove").number("exit_code", kDone).str());
     return kDone;
   }
-
-  const std::string home = platform::home_dos_directory();
-  if (int refused = refuse_while_journal_stands(home, out)) {
-    out.set_json(json.text("result", "refused")
-                     .number("exit_code", refused)
-                     .raw("messages", out.messages_json())
-                     .str());
-    return refused;
-  }
-  int code = kDone;
-  Boxes boxes;
-  {
-    UnattendedConsole console;
-    send_boxes_to(console, out, boxes);
-    MaintenanceContext context = context_of(console, records);
-    try {
-      if (!prune_messages(context, number, n)) code = failed_run_code(home);
-    } catch (const UnattendedWait&) {
-      out.notice(std::string("KZM: ") + kWaited);
-      code = failed_run_code(home);
-    }
-  }
-  if (code == kDone) {
-    const std::string said = store::format(kRemoved, label.c_str(), n);
-    out.line(said);
-    report();
-    out.set_summary(said);
-  }
-  out.set_json(json.text("result", code == kDone      ? "done"
-                                   : code == kRefused ? "refused"
-                                                      : "failed")
+  const int code = code_of(run_prune_phases({records.users, report}, board, plan));
+  if (code != kDone) return refuse(code);
+  const std::string said = store::format(kRemoved, label.c_str(), n);
+  out.line(said);
+  report_lines();
+  out.set_summary(said);
+  out.set_json(json.text("result", "done")
                    .number("exit_code", code)
                    .raw("messages", out.messages_json())
                    .str());
@@ -215,8 +217,7 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
 int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
                    CommandOutput& out) {
   const std::string home = platform::home_dos_directory();
-  if (!dry_run)
-    if (int refused = refuse_while_journal_stands(home, out)) return refused;
+  if (int refused = refuse_while_journal_stands(home, out)) return refused;
   std::vector<std::string> board_json;
   int code = kDone;
   std::string summary;
@@ -227,34 +228,42 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
     const std::size_t first_message = out.message_count();
     JsonObject json;
     json.number("board", number).text("label", label).number("entries_before", before);
+    CommandReport report(out);
     if (dry_run) {
+      CompactionForecast forecast;
+      if (auto problem = forecast_compaction(records.file_boards, number, forecast)) {
+        if (problem->code != engine::Code::no_files) {
+          report.error(*problem);
+          code = kRefused;
+          board_json.push_back(json.text("result", "refused")
+                                   .raw("messages", out.messages_json(first_message))
+                                   .str());
+          break;
+        }
+        report.notice(*problem);
+        board_json.push_back(
+            json.text("result", "nothing").raw("messages", out.messages_json(first_message)).str());
+        continue;
+      }
+      int kept = 0;
+      for (const CompactionForecast::Entry& e : forecast.entries) kept += e.new_number != 0;
       summary = store::format(kWouldCompact, label.c_str(), before);
       out.line(summary);
-      board_json.push_back(json.text("result", "would_compact").str());
+      json.number("entries_after", kept).text("result", "would_compact");
+      report_compaction(records.file_boards, forecast, out, json);
+      board_json.push_back(json.raw("messages", out.messages_json(first_message)).str());
       continue;
     }
-    Boxes boxes;
-    bool waited = false;
-    {
-      UnattendedConsole console;
-      send_boxes_to(console, out, boxes);
-      MaintenanceContext context = context_of(console, records);
-      try {
-        maintain_file_board(context, number);
-      } catch (const UnattendedWait&) {
-        out.notice(std::string("KZM: ") + kWaited);
-        waited = true;
-      }
-    }
-    if (!boxes.finished && !boxes.error && !waited) {
+    const CompactionResult result = compact_file_board(records.file_boards, number, report);
+    if (result == CompactionResult::nothing) {
       board_json.push_back(json.number("entries_after", before)
                                .text("result", "nothing")
                                .raw("messages", out.messages_json(first_message))
                                .str());
       continue;
     }
-    if (!boxes.finished) {
-      code = failed_run_code(home);
+    if (result != CompactionResult::done) {
+      code = result == CompactionResult::refused ? kRefused : kFailedPartWay;
       board_json.push_back(json.text("result", code == kRefused ? "refused" : "failed")
                                .raw("messages", out.messages_json(first_message))
                                .str());

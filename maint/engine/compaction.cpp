@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <set>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -181,8 +181,7 @@ bool Compaction::renumber_file(int i, int j, const char* extension) {
   const std::string to = path_of(j, extension);
   if (platform::rename_file(from, to)) return true;
   const std::string to_name = store::numbered_file_name(j, extension);
-  if (file_exists(to) && !platform::remove_file(to))
-    return fail({Code::cannot_remove, {to_name}});
+  if (file_exists(to) && !platform::remove_file(to)) return fail({Code::cannot_remove, {to_name}});
   if (!platform::rename_file(from, to))
     return fail({Code::cannot_rename, {store::numbered_file_name(i, extension), to_name}});
   return true;
@@ -202,7 +201,8 @@ void Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
 // stands for, one alias further when that is an alias itself, lists the alias
 // under its new number.
 bool Compaction::follow_alias(int i, int j, const store::FileEntry& entry) {
-  if (target_.load(entry.alias_board, entry.alias_number, false) != 0) return fail({Code::alias_failure, {}});
+  if (target_.load(entry.alias_board, entry.alias_number, false) != 0)
+    return fail({Code::alias_failure, {}});
   const store::FileEntry& reached = target_.entry();
   if (reached.alias_board == b_) {
     same_board_.push_back({i, j, reached.alias_number, false});

@@ -289,7 +289,7 @@ TEST_F(KzmCommands, DryRunsChangeNothingAndForetellTheRun) {
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + user * 2048, 2048), 3);
   };
   std::map<int, std::pair<int, int>> foretold;
-  static const std::regex change("\\{\"user\":([0-9]+),\"before\":([0-9]+),\"after\":([0-9]+)\\}");
+  static const std::regex change("\\{\"user\":([0-9]+),\"before\":([0-9]+),\"after\":([0-9]+)[,}]");
   for (std::sregex_iterator it(prune.out.begin(), prune.out.end(), change), end; it != end; ++it)
     foretold[std::stoi((*it)[1])] = {std::stoi((*it)[2]), std::stoi((*it)[3])};
   EXPECT_FALSE(foretold.empty());

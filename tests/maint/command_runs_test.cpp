@@ -1,0 +1,277 @@
+// KZM prune and KZM compact on the command line, on a generated home: a dry
+// run changes no byte and no time stamp, and what it reports is what the real
+// run then does, down to thread links, live counts, renames and re-pointed
+// aliases. A locked home and an unfinished run are refused with exit code 3.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+#include "maint/maintenance_journal.h"
+#include "maint_fixture.h"
+#include "platform/home_lock.h"
+#include "store/file_entry.h"
+#include "store/format.h"
+#include "store/message_header.h"
+#include "tools/kzgen/generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using maint_testing::MaintTest;
+using testing_support::read_host_file;
+
+struct KzmRun {
+  int code = -1;
+  std::string out, err;
+};
+
+template <class Record, std::size_t Size>
+std::vector<Record> records_of(const std::string& bytes) {
+  std::vector<Record> records;
+  for (std::size_t at = 0; at + Size <= bytes.size(); at += Size)
+    store::decode_record(std::span<const std::uint8_t>(
+                             reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, Size),
+                         records.emplace_back());
+  return records;
+}
+
+std::vector<store::MessageHeader> headers_in(const std::string& bytes) {
+  return records_of<store::MessageHeader, store::kMessageHeaderSize>(bytes);
+}
+
+std::vector<store::FileEntry> entries_in(const std::string& bytes) {
+  return records_of<store::FileEntry, store::kFileEntrySize>(bytes);
+}
+
+// The integers of every match of the pattern's groups, match by match.
+std::vector<std::vector<int>> numbers_matching(const std::string& text,
+                                               const std::string& pattern) {
+  std::vector<std::vector<int>> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
+    std::vector<int>& row = found.emplace_back();
+    for (std::size_t g = 1; g < it->size(); ++g) row.push_back(std::stoi((*it)[g].str()));
+  }
+  return found;
+}
+
+int number_after(const std::string& json, const std::string& key) {
+  const auto found = numbers_matching(json, "\"" + key + "\":(-?\\d+)");
+  return found.empty() ? -999 : found.front().front();
+}
+
+class CommandRuns : public MaintTest {
+ protected:
+  CommandRuns() {
+    kzgen::Settings settings;
+    settings.output_directory = tree_.path("gen");
+    settings.messages = 40;
+    settings.text_bytes = 30000;
+    settings.users = 12;
+    settings.files = 12;
+    summary_ = kzgen::generate_home(settings);
+    restore();
+  }
+
+  // Drive A as kzgen made it.
+  void restore() {
+    fs::remove_all(tree_.path("A"));
+    fs::copy(tree_.path("gen/A"), tree_.path("A"), fs::copy_options::recursive);
+  }
+
+  std::string host_path(const std::string& dos) const {
+    std::string path = tree_.path("A") + "/" + dos.substr(3);
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return path;
+  }
+
+  KzmRun kzm(const std::string& arguments) const {
+    const std::string out = tree_.path("stdout"), err = tree_.path("stderr");
+    const std::string command = "cd '" + tree_.root() + "' && env -u TERM KZ_HOME='" +
+                                tree_.path("A/BBS") + "' KZ_DRIVE_A='" + tree_.path("A") +
+                                "' LC_ALL=C.UTF-8 timeout 60 setsid -w '" KZM_PATH "' " +
+                                arguments + " <&- >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    KzmRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_host_file(out);
+    run.err = read_host_file(err);
+    return run;
+  }
+
+  const kzgen::MessageBoardSummary& message_board(bool one_line, bool wrapped) const {
+    for (const auto& board : summary_.message_boards)
+      if (board.placed && board.count > 10 && board.one_line == one_line &&
+          (board.last_number < board.first_number) == wrapped)
+        return board;
+    ADD_FAILURE() << "no such board in the generated home";
+    return summary_.message_boards.front();
+  }
+
+  std::string header_file(int board) const {
+    return read(store::format("MESS/MESS%03d/MHEADER.DAT", board));
+  }
+
+  // Every file of drive A with its bytes and modification time, and the
+  // directories with theirs.
+  std::map<std::string, std::string> stamped() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(tree_.path("A"))) {
+      const std::string path = entry.path().string();
+      struct stat st {};
+      stat(path.c_str(), &st);
+      files[path] = (entry.is_regular_file() ? read_host_file(path) : "<dir>") +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return files;
+  }
+
+  std::vector<int> file_boards() const {
+    std::vector<int> boards;
+    for (const auto& board : summary_.file_boards)
+      if (board.placed) boards.push_back(board.place);
+    return boards;
+  }
+
+  kzgen::HomeSummary summary_;
+};
+
+TEST_F(CommandRuns, ADryRunOnAReadOnlyHomeChangesNothingAndForetellsTheRun) {
+  const kzgen::MessageBoardSummary& board = message_board(false, false);
+  const std::string prune = store::format("prune %d --remove 9", board.place);
+  // Read-only for every user but the superuser; the bytes and times are
+  // compared either way.
+  const auto read_only = [&](bool on) {
+    for (const auto& entry : fs::recursive_directory_iterator(tree_.path("A")))
+      fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write,
+                      on ? fs::perm_options::remove : fs::perm_options::add);
+  };
+  read_only(true);
+  const auto before = stamped();
+  const KzmRun dry_prune = kzm(prune + " --dry-run --json");
+  const KzmRun dry_compact = kzm("compact --all --dry-run --json");
+  const KzmRun dry_text = kzm("compact --all --dry-run");
+  EXPECT_EQ(stamped(), before);
+  read_only(false);
+  ASSERT_EQ(dry_prune.code, 0) << dry_prune.err;
+  ASSERT_EQ(dry_compact.code, 0) << dry_compact.err;
+  EXPECT_EQ(dry_text.code, 0) << dry_text.err;
+
+  // The prune as it was foretold.
+  const Files old = snapshot();
+  const std::string users_path = "BBS/ID.DAT";
+  ASSERT_EQ(kzm(prune).code, 0);
+  const std::string header_dir = store::format("MESS/MESS%03d/", board.place);
+  const auto was = headers_in(old.at(header_dir + "MHEADER.DAT"));
+  const auto now = headers_in(header_file(board.place));
+  const int removed = number_after(dry_prune.out, "removed");
+  ASSERT_EQ(removed, 9);
+  ASSERT_EQ(was.size(), now.size() + removed);
+  EXPECT_EQ(number_after(dry_prune.out, "new_first_number"), now.front().message_number);
+  EXPECT_EQ(number_after(dry_prune.out, "new_last_number"), now.back().message_number);
+  EXPECT_EQ(number_after(dry_prune.out, "cut_offset"), was[removed].text_offset);
+  int links = 0, counts = 0;
+  for (std::size_t p = 0; p < now.size(); ++p) {
+    const store::MessageHeader& a = was[p + removed];
+    const store::MessageHeader& b = now[p];
+    links += a.thread_root != b.thread_root || a.back_link != b.back_link;
+    counts += a.live_10 != b.live_10 || a.live_100 != b.live_100 || a.live_1000 != b.live_1000;
+  }
+  EXPECT_EQ(number_after(dry_prune.out, "thread_links_changed"), links);
+  EXPECT_EQ(number_after(dry_prune.out, "live_counts_changed"), counts);
+  // Every user whose pointer changed, with the pointer before and after.
+  start();
+  std::vector<std::vector<int>> changed;
+  {
+    maint::UserRecordStore& users = records_->users;
+    const std::string old_users = old.at(users_path);
+    tree_.write_file("A/BBS/OLDID.DAT", old_users);
+    maint::UserRecordStore then;
+    then.configure("A:\\BBS\\OLDID.DAT", "ZOAN", "GUEST", "SYSOP");
+    maint::UserRecord a(then), b(users);
+    for (int u = 0; u < a.count(); ++u) {
+      if (a.read(u) != 0 || b.read(u) != 0) continue;
+      if (a.read_pointer(board.place) != b.read_pointer(board.place))
+        changed.push_back({u, a.read_pointer(board.place), b.read_pointer(board.place)});
+    }
+  }
+  EXPECT_FALSE(changed.empty());
+  EXPECT_EQ(numbers_matching(dry_prune.out,
+                             "\\{\"user\":(\\d+),\"before\":(-?\\d+),\"after\":(-?\\d+),"
+                             "\"id\":\"ZOAN\\d{4}\"\\}"),
+            changed);
+
+  // The compaction as it was foretold: renames, new numbers, re-pointed aliases.
+  const Files unchanged = snapshot();
+  ASSERT_EQ(kzm("compact --all").code, 0);
+  const std::regex rename("\\{\"from\":\"([^\"]+)\",\"to\":\"([^\"]+)\"\\}");
+  int renames = 0;
+  for (auto it = std::sregex_iterator(dry_compact.out.begin(), dry_compact.out.end(), rename);
+       it != std::sregex_iterator(); ++it, ++renames) {
+    std::string from = (*it)[1].str(), to = (*it)[2].str();
+    from = std::regex_replace(from, std::regex("\\\\\\\\"), "\\");
+    to = std::regex_replace(to, std::regex("\\\\\\\\"), "\\");
+    const std::string relative_from = fs::relative(host_path(from), tree_.path("A")).string();
+    ASSERT_TRUE(unchanged.contains(relative_from)) << from;
+    EXPECT_EQ(read_host_file(host_path(to)), unchanged.at(relative_from)) << from << " -> " << to;
+  }
+  EXPECT_GT(renames, 0);
+  for (int place : file_boards()) {
+    const std::string dir = store::format("FILE/FILE%03d/", place);
+    if (!unchanged.contains(dir + "FHEADER.DAT")) continue;
+    const auto old_entries = entries_in(unchanged.at(dir + "FHEADER.DAT"));
+    const auto new_entries = entries_in(read(dir + "FHEADER.DAT"));
+    const std::string board_json =
+        store::format("{\"board\":%d,\"label\":\"FILE%03d\"", place, place);
+    const std::size_t at = dry_compact.out.find(board_json);
+    ASSERT_NE(at, std::string::npos) << board_json;
+    const std::string part =
+        dry_compact.out.substr(at, dry_compact.out.find("\"messages\"", at) - at);
+    for (const auto& row :
+         numbers_matching(part, "\\{\"old\":(\\d+),\"file_name\":\"[^\"]*\",\"new\":(\\d+)")) {
+      ASSERT_LE(row[1], static_cast<int>(new_entries.size()));
+      EXPECT_EQ(new_entries[row[1] - 1].file_name, old_entries[row[0] - 1].file_name)
+          << place << ": " << row[0] << " -> " << row[1];
+    }
+  }
+  for (const auto& row : numbers_matching(dry_compact.out,
+                                          "\\{\"board\":(\\d+),\"label\":\"[^\"]*\",\"number\":("
+                                          "\\d+),\"from\":(\\d+),\"to\":(\\d+)\\}")) {
+    const auto entries = entries_in(read(store::format("FILE/FILE%03d/FHEADER.DAT", row[0])));
+    ASSERT_LE(row[1], static_cast<int>(entries.size()));
+    EXPECT_EQ(entries[row[1] - 1].alias_number, row[3]) << row[0] << "/" << row[1];
+  }
+}
+
+TEST_F(CommandRuns, ALockedHomeOrAnUnfinishedRunIsRefusedWithExitCodeThree) {
+  const Files before = snapshot();
+  {
+    auto lock = platform::lock_home(tree_.path("A/BBS"));
+    ASSERT_TRUE(std::holds_alternative<platform::HomeLock>(lock));
+    for (const char* arguments :
+         {"prune 3 --keep 1", "compact --all", "prune 3 --keep 1 --dry-run"})
+      EXPECT_EQ(kzm(arguments).code, 3) << arguments;
+  }
+  // A run that never finished.
+  maint::RunJournal journal("A:\\BBS");
+  journal.keep("A:\\FILE\\FILE003\\FHEADER.DAT", maint::KeepAs::copy);
+  ASSERT_TRUE(journal.begin(store::JournalBoardKind::file, 3, store::JournalOperation::compaction));
+  const Files journaled = snapshot(true);
+  for (const char* arguments :
+       {"prune 3 --keep 1", "compact 3", "compact --all --dry-run --json"}) {
+    const KzmRun run = kzm(arguments);
+    EXPECT_EQ(run.code, 3) << arguments;
+    EXPECT_NE(run.err.find("KZM: "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(snapshot(true), journaled);
+  EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace
