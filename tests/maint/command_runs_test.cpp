@@ -1,7 +1,8 @@
 // KZM prune and KZM compact on the command line, on a generated home: a dry
 // run changes no byte and no time stamp, and what it reports is what the real
 // run then does, down to thread links, live counts, renames and re-pointed
-// aliases. A locked home and an unfinished run are refused with exit code 3.
+// aliases. A locked home and an unfinished run are refused with exit code 3,
+// a run that fails part-way ends with 4.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -272,6 +273,48 @@ TEST_F(CommandRuns, ALockedHomeOrAnUnfinishedRunIsRefusedWithExitCodeThree) {
   }
   EXPECT_EQ(snapshot(true), journaled);
   EXPECT_EQ(snapshot(), before);
+}
+
+// A run that fails after its first change ends with exit code 4 and leaves
+// its journal, which refuses the next run with 3 until the files are put
+// back; the dry run foresees the failure and is refused with 3.
+TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
+  // The last entry of a board that renumbers claims an alias list it has not.
+  std::string board;
+  std::vector<store::FileEntry> entries;
+  for (int place : file_boards()) {
+    const std::string dir = store::format("FILE/FILE%03d/", place);
+    entries = entries_in(read(dir + "FHEADER.DAT"));
+    bool renumbers = false;
+    for (const store::FileEntry& e : entries) renumbers = renumbers || e.erased != 0;
+    if (renumbers && entries.back().alias_board == 0 && entries.back().erased == 0 &&
+        !exists(dir + store::format("FILE%04d.ALS", static_cast<int>(entries.size())))) {
+      board = store::format("FILE%03d", place);
+      break;
+    }
+  }
+  ASSERT_FALSE(board.empty());
+  entries.back().entry_flags |= store::entry_flags::has_aliases;
+  std::string bytes;
+  for (const store::FileEntry& e : entries) {
+    std::array<std::uint8_t, store::kFileEntrySize> record{};
+    store::encode_record(e, record);
+    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+  write("FILE/" + board + "/FHEADER.DAT", bytes);
+
+  const Files before = snapshot(true), unjournaled = snapshot();
+  const KzmRun dry = kzm("compact " + board + " --dry-run");
+  EXPECT_EQ(dry.code, 3) << dry.err;
+  EXPECT_EQ(snapshot(true), before);
+  const KzmRun run = kzm("compact " + board + " --json");
+  EXPECT_EQ(run.code, 4) << run.err;
+  EXPECT_NE(run.out.find("\"result\":\"failed\""), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find(".ALS"), std::string::npos) << run.err;
+  EXPECT_EQ(kzm("compact " + board).code, 3);
+  // Put back, the home is as it was.
+  EXPECT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(snapshot(), unjournaled);
 }
 
 }  // namespace
