@@ -272,26 +272,32 @@ std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
         header.live_1000 != was.live_1000)
       ++forecast.live_counts;
   }
-  // The read pointers, moved in memory by the run's own move.
-  std::vector<std::uint8_t> before;
-  if (auto file = platform::File::open(users.path(), platform::Intent::read)) {
-    before.resize(static_cast<std::size_t>(std::max(file->size(), 0L)));
-    if (file->read(before.data(), before.size()) != before.size())
-      return engine::Message{Code::cannot_open, {users.path()}};
-  } else if (platform::modification_time(users.path())) {
+  // The read pointers, moved record by record by the run's own move, read
+  // in blocks so that a large ID.DAT is never held whole.
+  auto file = platform::File::open(users.path(), platform::Intent::read);
+  if (!file && platform::modification_time(users.path()))
     return engine::Message{Code::cannot_open, {users.path()}};
-  }
-  std::vector<std::uint8_t> after = before;
-  move_read_pointers(after, board.number, plan.removed);
-  for (std::size_t n = 0; n < before.size() / kUserRecordSize; ++n) {
-    const auto record = [&](const std::vector<std::uint8_t>& file) {
-      return std::span<const std::uint8_t>(file.data() + n * kUserRecordSize, kUserRecordSize);
-    };
-    const int from = read_pointer_of(record(before), board.number);
-    const int to = read_pointer_of(record(after), board.number);
-    if (from != to)
-      forecast.pointers.push_back(
-          {static_cast<int>(n), users.id_string_of(static_cast<std::int32_t>(n)), from, to});
+  if (file) {
+    const long records = std::max(file->size(), 0L) / static_cast<long>(kUserRecordSize);
+    constexpr long kBlock = 512;
+    std::vector<std::uint8_t> block(kUserRecordSize * kBlock);
+    std::array<std::uint8_t, kUserRecordSize> moved{};
+    for (long first = 0; first < records; first += kBlock) {
+      const long count = std::min(kBlock, records - first);
+      const std::size_t size = kUserRecordSize * static_cast<std::size_t>(count);
+      if (file->read(block.data(), size) != size)
+        return engine::Message{Code::cannot_open, {users.path()}};
+      for (long k = 0; k < count; ++k) {
+        const std::span<const std::uint8_t> record(block.data() + kUserRecordSize * k,
+                                                   kUserRecordSize);
+        const int n = static_cast<int>(first + k);
+        std::copy(record.begin(), record.end(), moved.begin());
+        move_read_pointer(moved, n, board.number, plan.removed);
+        const int from = read_pointer_of(record, board.number);
+        const int to = read_pointer_of(moved, board.number);
+        if (from != to) forecast.pointers.push_back({n, users.id_string_of(n), from, to});
+      }
+    }
   }
   return std::nullopt;
 }
