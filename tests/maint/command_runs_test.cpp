@@ -224,6 +224,7 @@ TEST_F(CommandRuns, ADryRunOnAReadOnlyHomeChangesNothingAndForetellsTheRun) {
     EXPECT_EQ(read_host_file(host_path(to)), unchanged.at(relative_from)) << from << " -> " << to;
   }
   EXPECT_GT(renames, 0);
+  int alias_lines = 0;
   for (int place : file_boards()) {
     const std::string dir = store::format("FILE/FILE%03d/", place);
     if (!unchanged.contains(dir + "FHEADER.DAT")) continue;
@@ -241,7 +242,18 @@ TEST_F(CommandRuns, ADryRunOnAReadOnlyHomeChangesNothingAndForetellsTheRun) {
       EXPECT_EQ(new_entries[row[1] - 1].file_name, old_entries[row[0] - 1].file_name)
           << place << ": " << row[0] << " -> " << row[1];
     }
+    // Each moved alias line names the alias's new number in the list it is in.
+    const std::regex line("\\{\"list\":\"([^\"]+)\",\"from\":(\\d+),\"to\":(\\d+)\\}");
+    for (auto it = std::sregex_iterator(part.begin(), part.end(), line);
+         it != std::sregex_iterator(); ++it, ++alias_lines) {
+      const std::string list = std::regex_replace((*it)[1].str(), std::regex("\\\\\\\\"), "\\");
+      const std::string moved =
+          store::format("FILE%03d  %-4d\r\n", place, std::stoi((*it)[3].str()));
+      EXPECT_NE(read_host_file(host_path(list)).find(moved), std::string::npos)
+          << list << " lacks " << moved;
+    }
   }
+  EXPECT_GT(alias_lines, 0);
   for (const auto& row : numbers_matching(dry_compact.out,
                                           "\\{\"board\":(\\d+),\"label\":\"[^\"]*\",\"number\":("
                                           "\\d+),\"from\":(\\d+),\"to\":(\\d+)\\}")) {
