@@ -3,10 +3,10 @@
 // two board trees and the user record store.
 #pragma once
 
-#include "maint/user_records.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/system_record.h"
+#include "store/user_records.h"
 #include "toolkit/toolkit.h"
 
 namespace maint {
@@ -16,7 +16,7 @@ struct MaintenanceContext {
   store::SystemRecord& system;
   store::MessageBoardTree& message_boards;
   store::FileBoardTree& file_boards;
-  UserRecordStore& users;
+  store::UserRecordStore& users;
 };
 
 }  // namespace maint

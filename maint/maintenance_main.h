@@ -9,10 +9,10 @@
 //   return maint::run_maintenance(tk, records);
 #pragma once
 
-#include "maint/user_records.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/system_record.h"
+#include "store/user_records.h"
 #include "toolkit/toolkit.h"
 
 namespace maint {
@@ -34,7 +34,7 @@ struct MaintenanceRecords {
   store::SystemRecord system;
   store::MessageBoardTree message_boards;
   store::FileBoardTree file_boards;
-  UserRecordStore users;
+  store::UserRecordStore users;
 };
 
 // Loads KZ.BIN from the home directory and names ID.DAT and the board and

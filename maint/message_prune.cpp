@@ -139,17 +139,17 @@ bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord
 
 bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan) {
   std::unique_ptr<engine::Progress> progress;
-  AdjustmentDisplay display;
+  store::AdjustmentDisplay display;
   display.begin = [&](int total) {
-    progress = std::make_unique<engine::Progress>(work.report, kAdjustmentTitle, total);
+    progress = std::make_unique<engine::Progress>(work.report, store::kAdjustmentTitle, total);
   };
   display.step = [&](int done) { progress->step(done); };
   display.end = [&] { progress.reset(); };
   display.error = [&](const char*) { work.report.error({Code::user_file_unwritable, {}}); };
-  return adjust_read_pointers(work.users, board_number, plan.removed, display) == 0;
+  return store::adjust_read_pointers(work.users, board_number, plan.removed, display) == 0;
 }
 
-std::optional<engine::Message> check_prune(const UserRecordStore& user_store,
+std::optional<engine::Message> check_prune(const store::UserRecordStore& user_store,
                                            const store::MessageBoardRecord& board,
                                            const PrunePlan& plan, bool writes) {
   const std::string& users = user_store.path();
@@ -179,7 +179,7 @@ std::optional<engine::Message> check_prune(const UserRecordStore& user_store,
   return std::nullopt;
 }
 
-void plan_prune_files(RunJournal& journal, const UserRecordStore& users,
+void plan_prune_files(RunJournal& journal, const store::UserRecordStore& users,
                       const store::MessageBoardRecord& board) {
   std::vector<std::string> files;
   if (!board.one_line) files.push_back(store::message_board_path(board, store::kMessageTextFile));
@@ -232,7 +232,7 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   return plan;
 }
 
-std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
+std::optional<engine::Message> forecast_prune(const store::UserRecordStore& users,
                                               const store::MessageBoardRecord& board,
                                               const PrunePlan& plan, PruneForecast& forecast) {
   if (auto problem = check_prune(users, board, plan, false)) return problem;
@@ -278,23 +278,23 @@ std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
   if (!file && platform::modification_time(users.path()))
     return engine::Message{Code::cannot_open, {users.path()}};
   if (file) {
-    const long records = std::max(file->size(), 0L) / static_cast<long>(kUserRecordSize);
+    const long records = std::max(file->size(), 0L) / static_cast<long>(store::kUserRecordSize);
     constexpr long kBlock = 512;
-    std::vector<std::uint8_t> block(kUserRecordSize * kBlock);
-    std::array<std::uint8_t, kUserRecordSize> moved{};
+    std::vector<std::uint8_t> block(store::kUserRecordSize * kBlock);
+    std::array<std::uint8_t, store::kUserRecordSize> moved{};
     for (long first = 0; first < records; first += kBlock) {
       const long count = std::min(kBlock, records - first);
-      const std::size_t size = kUserRecordSize * static_cast<std::size_t>(count);
+      const std::size_t size = store::kUserRecordSize * static_cast<std::size_t>(count);
       if (file->read(block.data(), size) != size)
         return engine::Message{Code::cannot_open, {users.path()}};
       for (long k = 0; k < count; ++k) {
-        const std::span<const std::uint8_t> record(block.data() + kUserRecordSize * k,
-                                                   kUserRecordSize);
+        const std::span<const std::uint8_t> record(block.data() + store::kUserRecordSize * k,
+                                                   store::kUserRecordSize);
         const int n = static_cast<int>(first + k);
         std::copy(record.begin(), record.end(), moved.begin());
-        move_read_pointer(moved, n, board.number, plan.removed);
-        const int from = read_pointer_of(record, board.number);
-        const int to = read_pointer_of(moved, board.number);
+        store::move_read_pointer(moved, n, board.number, plan.removed);
+        const int from = store::read_pointer_of(record, board.number);
+        const int to = store::read_pointer_of(moved, board.number);
         if (from != to) forecast.pointers.push_back({n, users.id_string_of(n), from, to});
       }
     }

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "maint/engine/maintenance_report.h"
-#include "maint/user_records.h"
 #include "platform/file.h"
 #include "store/board_message.h"
+#include "store/user_records.h"
 
 namespace maint {
 
@@ -44,7 +44,7 @@ struct PrunePlan {
 
 // What a run works with besides the board.
 struct PruneWork {
-  UserRecordStore& users;
+  store::UserRecordStore& users;
   engine::Reporter& report;
 };
 
@@ -62,7 +62,7 @@ inline constexpr const char* kLiveCountTitle = "カウント調整";
 // The reason the run must not start (naming the file or the message), or
 // nothing when it may. A dry run, which writes nothing, does not ask for
 // ID.DAT to be writable.
-std::optional<engine::Message> check_prune(const UserRecordStore& users,
+std::optional<engine::Message> check_prune(const store::UserRecordStore& users,
                                            const store::MessageBoardRecord& board,
                                            const PrunePlan& plan, bool writes = true);
 
@@ -93,7 +93,7 @@ struct PruneForecast {
 };
 
 // Checks as the run does; the problem, or nothing and the forecast.
-std::optional<engine::Message> forecast_prune(const UserRecordStore& users,
+std::optional<engine::Message> forecast_prune(const store::UserRecordStore& users,
                                               const store::MessageBoardRecord& board,
                                               const PrunePlan& plan, PruneForecast& forecast);
 

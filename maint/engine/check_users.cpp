@@ -3,18 +3,13 @@
 // prune's adjustment moves the right records and no pointer names a
 // position that the header file does not have.
 #include "maint/engine/check_parts.h"
-#include "maint/user_records.h"
 #include "platform/file.h"
-
-#ifndef KZ_ID_SCRAMBLE_MASK
-#define KZ_ID_SCRAMBLE_MASK 0x5A
-#endif
+#include "store/user_records.h"
 
 namespace maint::engine::check_parts {
 
 namespace {
 
-constexpr std::uint8_t kScrambleMask = KZ_ID_SCRAMBLE_MASK;
 constexpr std::int32_t kBlankUserNumber = -2;
 constexpr const char* kUserFile = "ID.DAT";
 
@@ -25,16 +20,15 @@ int check_user_file(const std::string& path, const std::array<int, store::kBoard
   auto file = platform::File::open(path, platform::Intent::read);
   if (!file) return 0;  // no user registered yet
   const long size = file->size();
-  if (whole_file && size % static_cast<long>(kUserRecordSize) != 0)
+  if (whole_file && size % static_cast<long>(store::kUserRecordSize) != 0)
     findings.push_back(make_finding(FindingKind::user_file_size, Area::user_file, nullptr, -1,
                                     kUserFile, "", number_text(size), ""));
-  std::array<std::uint8_t, kUserRecordSize> bytes{};
+  std::array<std::uint8_t, store::kUserRecordSize> bytes{};
   int n = 0;
   for (; file->read(bytes.data(), bytes.size()) == bytes.size(); ++n) {
-    if (bytes[user_layout::scramble_flag] != 0)
-      for (std::size_t i = 0; i < user_layout::scrambled_size; ++i) bytes[i] ^= kScrambleMask;
+    if (bytes[store::user_layout::scramble_flag] != 0) store::scramble_user_record(bytes);
     std::int32_t number = 0;
-    store::codec::read(bytes, user_layout::user_number, number);
+    store::codec::read(bytes, store::user_layout::user_number, number);
     if (whole_file && number != n && number != kBlankUserNumber)
       findings.push_back(make_finding(FindingKind::user_number, Area::user_file, nullptr, n,
                                       kUserFile, "user_number", number_text(number),
@@ -42,7 +36,7 @@ int check_user_file(const std::string& path, const std::array<int, store::kBoard
     for (int b = 0; b < store::kBoardCount; ++b) {
       if (counts[static_cast<std::size_t>(b)] < 0) continue;
       std::int16_t pointer = 0;
-      store::codec::read(bytes, user_layout::read_pointers + 2 * static_cast<std::size_t>(b),
+      store::codec::read(bytes, store::user_layout::read_pointers + 2 * static_cast<std::size_t>(b),
                          pointer);
       if (pointer < 0 || pointer > counts[static_cast<std::size_t>(b)]) {
         Finding finding = make_finding(FindingKind::read_pointer, Area::user_file, nullptr, n,

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "maint/maintenance_texts.h"
-#include "maint/user_records.h"
 #include "store/format.h"
+#include "store/user_records.h"
 
 namespace maint::engine {
 
@@ -32,7 +32,7 @@ std::string text_of(const Message& m) {
     case Code::message_header_unwritable:
       return "メッセージヘッダが書けないので異常終了します";
     case Code::user_file_unwritable:
-      return kUserFileUnwritable;
+      return store::kUserFileUnwritable;
     case Code::no_files:
       return "ファイルは一つも登録されていません";
     case Code::body_missing:
@@ -55,21 +55,36 @@ std::string text_of(const Message& m) {
 
 std::string_view name_of(Code code) {
   switch (code) {
-    case Code::finished: return "finished";
-    case Code::cannot_open: return "cannot_open";
-    case Code::cannot_write: return "cannot_write";
-    case Code::offset_outside: return "offset_outside";
-    case Code::message_text_unwritable: return "message_text_unwritable";
-    case Code::message_header_unwritable: return "message_header_unwritable";
-    case Code::user_file_unwritable: return "user_file_unwritable";
-    case Code::no_files: return "no_files";
-    case Code::body_missing: return "body_missing";
-    case Code::comment_missing: return "comment_missing";
-    case Code::alias_failure: return "alias_failure";
-    case Code::cannot_remove: return "cannot_remove";
-    case Code::cannot_rename: return "cannot_rename";
-    case Code::file_header_unwritable: return "file_header_unwritable";
-    case Code::journal: return "journal";
+    case Code::finished:
+      return "finished";
+    case Code::cannot_open:
+      return "cannot_open";
+    case Code::cannot_write:
+      return "cannot_write";
+    case Code::offset_outside:
+      return "offset_outside";
+    case Code::message_text_unwritable:
+      return "message_text_unwritable";
+    case Code::message_header_unwritable:
+      return "message_header_unwritable";
+    case Code::user_file_unwritable:
+      return "user_file_unwritable";
+    case Code::no_files:
+      return "no_files";
+    case Code::body_missing:
+      return "body_missing";
+    case Code::comment_missing:
+      return "comment_missing";
+    case Code::alias_failure:
+      return "alias_failure";
+    case Code::cannot_remove:
+      return "cannot_remove";
+    case Code::cannot_rename:
+      return "cannot_rename";
+    case Code::file_header_unwritable:
+      return "file_header_unwritable";
+    case Code::journal:
+      return "journal";
   }
   return "";
 }

@@ -12,7 +12,7 @@ int main(int argc, char**) {
   if (use) {
     store::FileBoardTree files;
     store::MessageBoardTree messages;
-    maint::UserRecordStore users;
+    store::UserRecordStore users;
     maint::CompactionForecast compaction;
     maint::PruneForecast prune;
     const maint::PrunePlan plan;

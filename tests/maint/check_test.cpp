@@ -12,12 +12,12 @@
 #include <map>
 #include <set>
 
-#include "maint/user_records.h"
 #include "platform/encoding.h"
 #include "store/byte_codec.h"
 #include "store/file_entry.h"
 #include "store/format.h"
 #include "store/message_header.h"
+#include "store/user_records.h"
 #include "support/temp_tree.h"
 #include "tools/kzgen/generator.h"
 
@@ -147,11 +147,11 @@ class CheckTest : public ::testing::Test {
   // A field of a user record, scrambled as the record is.
   void put_user(int n, std::size_t offset, int width, int value) const {
     std::string bytes = read("BBS/ID.DAT");
-    const std::size_t base = n * maint::kUserRecordSize;
-    const bool scrambled = bytes[base + maint::user_layout::scramble_flag] != 0;
+    const std::size_t base = n * store::kUserRecordSize;
+    const bool scrambled = bytes[base + store::user_layout::scramble_flag] != 0;
     for (int i = 0; i < width; ++i)
-      bytes[base + offset + i] =
-          static_cast<char>(((value >> (8 * i)) & 0xFF) ^ (scrambled ? KZ_ID_SCRAMBLE_MASK : 0));
+      bytes[base + offset + i] = static_cast<char>(((value >> (8 * i)) & 0xFF) ^
+                                                   (scrambled ? store::kUserScrambleMask : 0));
     write("BBS/ID.DAT", bytes);
   }
 
@@ -203,7 +203,7 @@ constexpr std::size_t kEntry = store::kFileEntrySize;
 const char* const kMain = "MESS/MESS003/MHEADER.DAT";     // messages 1-30
 const char* const kWrapped = "MESS/MESS006/MHEADER.DAT";  // 9985-9999, then 1-15
 const char* const kChain = "BBS/MCHAIN.BIN";
-namespace users = maint::user_layout;
+namespace users = store::user_layout;
 
 const Damage kDamages[] = {
     // Tree files.

@@ -17,12 +17,12 @@
 
 #include "maint/board_list.h"
 #include "maint/maintenance_main.h"
-#include "maint/user_records.h"
 #include "platform/encoding.h"
 #include "platform/home_lock.h"
 #include "store/file_board_store.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
+#include "store/user_records.h"
 #include "support/temp_tree.h"
 #include "tools/kzgen/generator.h"
 
@@ -285,7 +285,7 @@ TEST_F(KzmCommands, DryRunsChangeNothingAndForetellTheRun) {
   ASSERT_EQ(kzm("prune MESS003 --remove 12").code, 0);
   const std::string users_after = read_host_file(summary_.home + "/ID.DAT");
   auto pointer = [](const std::string& bytes, int user) {
-    return maint::read_pointer_of(
+    return store::read_pointer_of(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + user * 2048, 2048), 3);
   };
   std::map<int, std::pair<int, int>> foretold;

@@ -191,12 +191,12 @@ TEST_F(CommandRuns, ADryRunOnAReadOnlyHomeChangesNothingAndForetellsTheRun) {
   start();
   std::vector<std::vector<int>> changed;
   {
-    maint::UserRecordStore& users = records_->users;
+    store::UserRecordStore& users = records_->users;
     const std::string old_users = old.at(users_path);
     tree_.write_file("A/BBS/OLDID.DAT", old_users);
-    maint::UserRecordStore then;
+    store::UserRecordStore then;
     then.configure("A:\\BBS\\OLDID.DAT", "ZOAN", "GUEST", "SYSOP");
-    maint::UserRecord a(then), b(users);
+    store::UserRecord a(then), b(users);
     for (int u = 0; u < a.count(); ++u) {
       if (a.read(u) != 0 || b.read(u) != 0) continue;
       if (a.read_pointer(board.place) != b.read_pointer(board.place))

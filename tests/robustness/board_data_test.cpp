@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "maint/user_records.h"
 #include "robustness_fixture.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/file_board_store.h"
 #include "store/message_board_store.h"
+#include "store/user_records.h"
 
 namespace robustness {
 namespace {
@@ -165,14 +165,14 @@ TEST_F(Robustness, AliasListLinesAreBoundedAndRemovingOneKeepsTheRest) {
 }
 
 std::string user(std::int32_t number, int board, int pointer) {
-  std::string bytes(maint::kUserRecordSize, '\0');
+  std::string bytes(store::kUserRecordSize, '\0');
   put32(bytes, 0, number);
-  put16(bytes, maint::user_layout::read_pointers + 2 * board, pointer);
+  put16(bytes, store::user_layout::read_pointers + 2 * board, pointer);
   return bytes;
 }
 
 int pointer_of(const std::string& file, int record, int board) {
-  std::size_t at = record * maint::kUserRecordSize + maint::user_layout::read_pointers + 2 * board;
+  std::size_t at = record * store::kUserRecordSize + store::user_layout::read_pointers + 2 * board;
   return static_cast<std::int16_t>(static_cast<std::uint8_t>(file[at]) |
                                    (static_cast<std::uint8_t>(file[at + 1]) << 8));
 }
@@ -191,20 +191,20 @@ TEST_F(Robustness, ReadPointerAdjustmentTouchesOnlyRecordsThatCarryTheirNumber) 
       {"negative and foreign numbers",
        user(-1, 4, 50) + user(7, 4, 50) + user(2, 4, 50),
        {50, 50, 40}},
-      {"garbage", garbage(2 * maint::kUserRecordSize), {}},
+      {"garbage", garbage(2 * store::kUserRecordSize), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     workspace().write("a/BBS/ID.DAT", c.bytes);
     remember();
-    maint::UserRecordStore users;
+    store::UserRecordStore users;
     users.configure("A:\\BBS\\ID.DAT", "ZOAN", "GUEST", "SYSOP");
-    EXPECT_EQ(maint::adjust_read_pointers(users, 4, 10), 0);
+    EXPECT_EQ(store::adjust_read_pointers(users, 4, 10), 0);
     const std::string after = workspace().read("a/BBS/ID.DAT");
     ASSERT_EQ(after.size(), c.bytes.size());
     for (std::size_t n = 0; n < c.pointers.size(); ++n)
       EXPECT_EQ(pointer_of(after, static_cast<int>(n), 4), c.pointers[n]) << n;
-    const std::size_t whole = c.bytes.size() / maint::kUserRecordSize * maint::kUserRecordSize;
+    const std::size_t whole = c.bytes.size() / store::kUserRecordSize * store::kUserRecordSize;
     EXPECT_EQ(after.substr(whole), c.bytes.substr(whole));
     if (c.name == std::string("garbage")) {
       EXPECT_EQ(after, c.bytes);

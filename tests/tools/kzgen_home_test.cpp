@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <map>
 
-#include "maint/user_records.h"
 #include "platform/file.h"
 #include "store/board_directory.h"
 #include "store/channel_record.h"
 #include "store/file_board_store.h"
 #include "store/message_board_store.h"
 #include "store/system_record.h"
+#include "store/user_records.h"
 #include "support/temp_tree.h"
 #include "tools/kzgen/generator.h"
 
@@ -177,10 +177,10 @@ void check_file_board(store::FileBoardTree& tree, const kzgen::FileBoardSummary&
 }
 
 void check_users(const kzgen::HomeSummary& home) {
-  maint::UserRecordStore users;
+  store::UserRecordStore users;
   users.configure("A:\\BBS\\ID.DAT", "ZOAN", "GUEST", "SYSOP");
   {
-    maint::UserRecord record(users);
+    store::UserRecord record(users);
     ASSERT_EQ(record.count(), home.users);
     for (int n = 0; n < home.users; ++n) {
       ASSERT_EQ(record.read(n), 0);
@@ -198,7 +198,7 @@ void check_users(const kzgen::HomeSummary& home) {
   EXPECT_EQ(scrambled, home.scrambled_users);
   // The maintenance program's pointer adjustment takes every record.
   if (!home.message_boards.empty()) {
-    EXPECT_EQ(maint::adjust_read_pointers(users, home.message_boards[0].place, 1), 0);
+    EXPECT_EQ(store::adjust_read_pointers(users, home.message_boards[0].place, 1), 0);
   }
 }
 

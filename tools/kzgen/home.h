@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "maint/user_records.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/byte_codec.h"
 #include "store/fixed_text.h"
+#include "store/user_records.h"
 #include "tools/kzgen/generator.h"
 #include "tools/kzgen/random.h"
 #include "tools/kzgen/tree_shape.h"
@@ -50,7 +50,7 @@ struct Home {
   store::MessageBoardTree message_boards;
   store::FileBoardTree file_boards;
   // Only its ID rule is used: configured with the system record's IDs.
-  maint::UserRecordStore user_ids;
+  store::UserRecordStore user_ids;
 };
 
 // A text in one of the host's text fields of N bytes: the fixed-width copier

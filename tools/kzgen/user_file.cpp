@@ -13,18 +13,13 @@
 #include "tools/kzgen/home.h"
 #include "tools/kzgen/texts.h"
 
-#ifndef KZ_ID_SCRAMBLE_MASK
-#define KZ_ID_SCRAMBLE_MASK 0x5A
-#endif
-
 namespace kzgen {
 
 namespace {
 
-namespace layout = maint::user_layout;
-using RecordBytes = std::array<std::uint8_t, maint::kUserRecordSize>;
+namespace layout = store::user_layout;
+using RecordBytes = std::array<std::uint8_t, store::kUserRecordSize>;
 
-constexpr std::uint8_t kScrambleMask = KZ_ID_SCRAMBLE_MASK;
 constexpr std::uint32_t kDaySeconds = 86400;
 // The host's text fields for the user ID, the handle and the name.
 constexpr std::size_t kIdField = 4, kHandleField = 23, kNameField = 42;
@@ -57,7 +52,7 @@ void write_user_file(Home& home, HomeSummary& summary) {
   if (!file) cannot_write(path);
 
   std::string block;
-  block.reserve(kWriteBlock * maint::kUserRecordSize);
+  block.reserve(kWriteBlock * store::kUserRecordSize);
   for (int n = 0; n < settings.users; ++n) {
     RecordBytes bytes{};
     store::codec::write(bytes, layout::user_number, static_cast<std::int32_t>(n));
@@ -87,11 +82,11 @@ void write_user_file(Home& home, HomeSummary& summary) {
 
     if (random.chance(1, 3)) {
       bytes[layout::scramble_flag] = 1;
-      for (std::size_t i = 0; i < layout::scrambled_size; ++i) bytes[i] ^= kScrambleMask;
+      store::scramble_user_record(bytes);
       ++summary.scrambled_users;
     }
     block.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (block.size() >= kWriteBlock * maint::kUserRecordSize || n + 1 == settings.users) {
+    if (block.size() >= kWriteBlock * store::kUserRecordSize || n + 1 == settings.users) {
       if (file->write(block.data(), block.size()) != block.size()) cannot_write(path);
       block.clear();
     }

@@ -6,9 +6,9 @@
 // One store per program shares one stream of ID.DAT among all open record
 // objects through a use count:
 //
-//   maint::UserRecordStore users;
+//   store::UserRecordStore users;
 //   users.configure(store::path_join(home, "ID.DAT"), id_header, id_guest, id_sysop);
-//   maint::UserRecord record(users);           // blank, and ID.DAT opened
+//   store::UserRecord record(users);           // blank, and ID.DAT opened
 //   if (record.read(7) == 0) record.id_string();  // "ZOAN0007"
 #pragma once
 
@@ -22,11 +22,12 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "store/board_record.h"
+#include "store/byte_codec.h"
 
-namespace maint {
+namespace store {
 
 inline constexpr std::size_t kUserRecordSize = 2048;
-inline constexpr int kBoardCount = 256;
 
 // Offsets of the fields the tools use.
 namespace user_layout {
@@ -37,6 +38,44 @@ inline constexpr std::size_t read_pointers = 289;              // 256 x i16, one
 inline constexpr std::size_t scramble_flag = 1078;             // u8; not 0: bytes 0-1023 scrambled
 inline constexpr std::size_t scrambled_size = 1024;
 }  // namespace user_layout
+
+// The whole record as the layout table above places it; the areas between the
+// fields the tools use are the host's and kept as they are.
+struct UserRecordImage {
+  std::int32_t user_number = 0;
+  Bytes<271> host_fields;
+  std::array<std::uint32_t, 3> login_times{};
+  std::uint16_t level = 0;
+  std::array<std::int16_t, kBoardCount> read_pointers{};
+  Bytes<277> host_settings;
+  std::uint8_t scramble_flag = 0;
+  Bytes<969> host_tail;
+};
+
+template <class Image, class Visit>
+requires std::same_as<std::remove_const_t<Image>, UserRecordImage>
+constexpr void visit_fields(Image& r, Visit&& v) {
+  v(user_layout::user_number, r.user_number);
+  v(4, r.host_fields);
+  v(user_layout::login_times[0], r.login_times);
+  v(user_layout::level, r.level);
+  v(user_layout::read_pointers, r.read_pointers);
+  v(801, r.host_settings);
+  v(user_layout::scramble_flag, r.scramble_flag);
+  v(1079, r.host_tail);
+}
+static_assert(layout_is_contiguous<UserRecordImage>(kUserRecordSize));
+static_assert(user_layout::login_times[1] == user_layout::login_times[0] + 4 &&
+              user_layout::login_times[2] == user_layout::login_times[1] + 4);
+static_assert(user_layout::read_pointers + 2 * kBoardCount <= user_layout::scrambled_size);
+
+// The mask of the scrambled part of a record (a build setting).
+extern const std::uint8_t kUserScrambleMask;
+
+// Scrambles the first user_layout::scrambled_size bytes of a record, or
+// unscrambles them: the mask is an exclusive or. Whether a record is stored
+// scrambled is its scramble flag, which itself is never scrambled.
+void scramble_user_record(std::span<std::uint8_t> record);
 
 class UserRecord;
 
@@ -136,4 +175,4 @@ void move_read_pointers(std::span<std::uint8_t> bytes, int board, int removed);
 // scrambled or not.
 int read_pointer_of(std::span<const std::uint8_t> record, int board);
 
-}  // namespace maint
+}  // namespace store

@@ -1,6 +1,6 @@
 // User records of ID.DAT and the read pointer adjustment, on files in a
 // temporary directory.
-#include "maint/user_records.h"
+#include "store/user_records.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 
 namespace {
 
-using maint::UserRecord;
-using maint::UserRecordStore;
+using store::UserRecord;
+using store::UserRecordStore;
 using testing_support::ScopedEnv;
 using testing_support::TempTree;
 
@@ -62,9 +62,9 @@ TEST_F(UserRecords, AdjustmentMovesOneBoardBackNotBelowZero) {
   tree.write_file("ID.DAT", file);
   int total = -1;
   std::vector<int> steps;
-  maint::AdjustmentDisplay display{[&](int t) { total = t; }, [&](int n) { steps.push_back(n); },
+  store::AdjustmentDisplay display{[&](int t) { total = t; }, [&](int n) { steps.push_back(n); },
                                    nullptr, nullptr};
-  ASSERT_EQ(maint::adjust_read_pointers(users, 4, 10, display), 0);
+  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10, display), 0);
   EXPECT_EQ(total, 4);
   EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4}));
   std::string after = id_dat();
@@ -81,7 +81,7 @@ TEST_F(UserRecords, AdjustmentMovesOneBoardBackNotBelowZero) {
 TEST_F(UserRecords, ScrambledRecordIsWrittenBackScrambled) {
   std::string plain = plain_record(0, 25, 1);
   tree.write_file("ID.DAT", scrambled(plain));
-  ASSERT_EQ(maint::adjust_read_pointers(users, 4, 10), 0);
+  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10), 0);
   std::string expected = plain;
   std::int16_t moved = 15;
   std::memcpy(&expected[289 + 8], &moved, 2);
@@ -91,7 +91,7 @@ TEST_F(UserRecords, ScrambledRecordIsWrittenBackScrambled) {
 TEST_F(UserRecords, PartialLastRecordIsLeftAlone) {
   std::string tail(904, '\x33');
   tree.write_file("ID.DAT", plain_record(0, 40) + plain_record(1, 40) + tail);
-  ASSERT_EQ(maint::adjust_read_pointers(users, 4, 10), 0);
+  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10), 0);
   std::string after = id_dat();
   ASSERT_EQ(after.size(), 5000u);
   EXPECT_EQ(pointer_of(after.substr(0, 2048), 4), 30);
@@ -105,7 +105,7 @@ TEST_F(UserRecords, RecordsNotCarryingTheirOwnNumberAreSkipped) {
   std::string blank = plain_record(-2, 40);
   std::string misplaced = plain_record(0, 40);
   tree.write_file("ID.DAT", plain_record(0, 40) + blank + misplaced + plain_record(3, 40));
-  ASSERT_EQ(maint::adjust_read_pointers(users, 4, 10), 0);
+  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10), 0);
   std::string after = id_dat();
   EXPECT_EQ(pointer_of(after.substr(0, 2048), 4), 30);
   EXPECT_EQ(after.substr(2048, 2048), blank);
@@ -115,14 +115,14 @@ TEST_F(UserRecords, RecordsNotCarryingTheirOwnNumberAreSkipped) {
 
 TEST_F(UserRecords, MissingFileIsCreatedEmptyAndOwnerOnly) {
   int total = -1;
-  ASSERT_EQ(maint::adjust_read_pointers(users, 4, 10, {[&](int t) { total = t; }, {}, {}, {}}), 0);
+  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10, {[&](int t) { total = t; }, {}, {}, {}}), 0);
   EXPECT_EQ(total, 0);
   ASSERT_TRUE(tree.exists("ID.DAT"));
   EXPECT_EQ(id_dat(), "");
   struct stat status {};
   stat(tree.path("ID.DAT").c_str(), &status);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
-  EXPECT_EQ(maint::adjust_read_pointers(users, 256, 1), -1);  // no such board
+  EXPECT_EQ(store::adjust_read_pointers(users, 256, 1), -1);  // no such board
 }
 
 TEST_F(UserRecords, ReadGivesTheUserIdAndBlankOnFailure) {

@@ -1,4 +1,4 @@
-#include "maint/user_records.h"
+#include "store/user_records.h"
 
 #include <algorithm>
 #include <span>
@@ -8,14 +8,16 @@
 #include "store/byte_codec.h"
 #include "store/format.h"
 
-namespace maint {
+namespace store {
+
+const std::uint8_t kUserScrambleMask = KZ_ID_SCRAMBLE_MASK;
+
+void scramble_user_record(std::span<std::uint8_t> record) {
+  for (std::size_t i = 0; i < user_layout::scrambled_size && i < record.size(); ++i)
+    record[i] ^= kUserScrambleMask;
+}
 
 namespace {
-
-#ifndef KZ_ID_SCRAMBLE_MASK
-#define KZ_ID_SCRAMBLE_MASK 0x5A
-#endif
-constexpr std::uint8_t kScrambleMask = KZ_ID_SCRAMBLE_MASK;
 
 constexpr std::int32_t kBlankUserNumber = -2;
 constexpr std::uint16_t kBlankLevel = 1;
@@ -44,7 +46,7 @@ std::string UserRecordStore::id_string_of(std::int32_t user_number) const {
   if (user_number == 0) return id_sysop_;
   if (user_number == -1) return id_guest_;
   int width = static_cast<int>(kIdLength - id_header_.size());
-  return cut(id_header_ + store::format("%0*d", width, user_number));
+  return cut(id_header_ + format("%0*d", width, user_number));
 }
 
 UserRecord::UserRecord(UserRecordStore& store) : store_(store) {
@@ -118,33 +120,33 @@ int UserRecord::write(bool flush) {
 
 void UserRecord::make_blank() {
   bytes_.fill(0);
-  store::codec::write(bytes_, user_layout::user_number, kBlankUserNumber);
+  codec::write(bytes_, user_layout::user_number, kBlankUserNumber);
   auto now = static_cast<std::uint32_t>(store_.clock_());
-  for (std::size_t offset : user_layout::login_times) store::codec::write(bytes_, offset, now);
-  store::codec::write(bytes_, user_layout::level, kBlankLevel);
+  for (std::size_t offset : user_layout::login_times) codec::write(bytes_, offset, now);
+  codec::write(bytes_, user_layout::level, kBlankLevel);
   id_string_ = kBlankIdString;
 }
 
 std::int32_t UserRecord::user_number() const {
   std::int32_t number = 0;
-  store::codec::read(bytes_, user_layout::user_number, number);
+  codec::read(bytes_, user_layout::user_number, number);
   return number;
 }
 
 std::int16_t UserRecord::read_pointer(int board) const {
   std::int16_t position = 0;
   if (board >= 0 && board < kBoardCount)
-    store::codec::read(bytes_, user_layout::read_pointers + 2 * board, position);
+    codec::read(bytes_, user_layout::read_pointers + 2 * board, position);
   return position;
 }
 
 void UserRecord::set_read_pointer(int board, std::int16_t position) {
   if (board >= 0 && board < kBoardCount)
-    store::codec::write(bytes_, user_layout::read_pointers + 2 * board, position);
+    codec::write(bytes_, user_layout::read_pointers + 2 * board, position);
 }
 
 void UserRecord::scramble() {
-  for (std::size_t i = 0; i < user_layout::scrambled_size; ++i) bytes_[i] ^= kScrambleMask;
+  scramble_user_record(bytes_);
 }
 
 namespace {
@@ -154,7 +156,7 @@ namespace {
 void unscramble(std::span<std::uint8_t> record, std::size_t from, std::size_t length) {
   if (record[user_layout::scramble_flag] == 0) return;
   for (std::size_t i = from; i < from + length && i < user_layout::scrambled_size; ++i)
-    record[i] ^= kScrambleMask;
+    record[i] ^= kUserScrambleMask;
 }
 
 std::size_t pointer_offset(int board) {
@@ -167,16 +169,16 @@ void move_read_pointer(std::span<std::uint8_t> record, int n, int board, int rem
   if (board < 0 || board >= kBoardCount || record.size() < kUserRecordSize) return;
   unscramble(record, user_layout::user_number, 4);
   std::int32_t number = 0;
-  store::codec::read(record, user_layout::user_number, number);
+  codec::read(record, user_layout::user_number, number);
   unscramble(record, user_layout::user_number, 4);
   // A record that does not carry its own number would be written elsewhere.
   if (number != n) return;
   const std::size_t at = pointer_offset(board);
   unscramble(record, at, 2);
   std::int16_t pointer = 0;
-  store::codec::read(record, at, pointer);
+  codec::read(record, at, pointer);
   const int moved = pointer - removed;
-  store::codec::write(record, at, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
+  codec::write(record, at, static_cast<std::int16_t>(moved < 0 ? 0 : moved));
   unscramble(record, at, 2);
 }
 
@@ -191,9 +193,9 @@ int read_pointer_of(std::span<const std::uint8_t> record, int board) {
   const std::size_t at = pointer_offset(board);
   std::array<std::uint8_t, 2> word{record[at], record[at + 1]};
   if (record[user_layout::scramble_flag] != 0 && at < user_layout::scrambled_size)
-    for (std::uint8_t& b : word) b ^= kScrambleMask;
+    for (std::uint8_t& b : word) b ^= kUserScrambleMask;
   std::int16_t pointer = 0;
-  store::codec::read(std::span<const std::uint8_t>(word), 0, pointer);
+  codec::read(std::span<const std::uint8_t>(word), 0, pointer);
   return pointer;
 }
 
@@ -242,4 +244,4 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
   return 0;
 }
 
-}  // namespace maint
+}  // namespace store
