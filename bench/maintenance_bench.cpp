@@ -94,7 +94,7 @@ struct Program {
   std::unique_ptr<toolkit::Toolkit> toolkit;
   std::unique_ptr<maint::MaintenanceRecords> records;
 
-  explicit Program(maint::BoardKind kind) {
+  explicit Program(store::BoardKind kind) {
     auto backend = std::make_unique<platform::TestBackend>(25);
     keys = backend.get();
     keys->set_idle_limit(1000);
@@ -229,7 +229,7 @@ void measure_prune(const Home& home, const fs::path& scratch, int round, Series&
   const fs::path drive = home.summary.drive_root;
   const int board_number = home.summary.message_boards.front().place;
   const int removed = home.summary.message_boards.front().count / 2;
-  Program messages(maint::BoardKind::message);
+  Program messages(store::BoardKind::message);
   const std::string label = messages.records->message_boards[board_number].label.str();
   const fs::path board = drive / "MESS" / label;
   const double copy =
@@ -248,7 +248,7 @@ void measure_compaction(const Home& home, const fs::path& scratch, int round, Se
   home.restore();
   const fs::path drive = home.summary.drive_root;
   const int board_number = home.summary.file_boards.front().place;
-  Program files(maint::BoardKind::file);
+  Program files(store::BoardKind::file);
   const std::string label = files.records->file_boards[board_number].label.str();
   const double copy = copy_time({drive / "FILE" / label}, scratch);
   const kzgen::FileBoardSummary& board = home.summary.file_boards.front();

@@ -9,7 +9,7 @@
 
 #include "defcv/board_definition.h"
 #include "defcv/system_conversion.h"
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
@@ -38,7 +38,7 @@ std::string label_text(const store::BoardRecord& r) {
 // True when the way back would read `text` as a number, not as a label.
 bool reads_as_number(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  return !text.empty() && store::is_ascii_digit(text[0]);
+  return !text.empty() && platform::is_ascii_digit(text[0]);
 }
 
 // How a line names place p: by its label when the way back reads that label as
@@ -52,7 +52,7 @@ std::string reference(const BoardTree& tree, const Written& written, int p) {
   int resolved = -1;
   for (int n = 0; n < store::kBoardCount && resolved < 0; ++n)
     if (written[static_cast<std::size_t>(n)] &&
-        store::equals_ignoring_ascii_case(tree.record(n).label.view(), label))
+        platform::equals_ignoring_ascii_case(tree.record(n).label.view(), label))
       resolved = n;
   if (resolved != p || label.empty() || reads_as_number(label)) return store::format("%d", p);
   return label_text(tree.record(p));

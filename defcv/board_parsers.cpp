@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/board_record.h"
 
 namespace defcv {
@@ -16,12 +16,12 @@ namespace {
 std::optional<long> scan_decimal(std::string_view text) {
   constexpr long kSaturated = 1'000'000'000;
   std::size_t pos = 0;
-  while (pos < text.size() && store::is_c_space(text[pos])) ++pos;
+  while (pos < text.size() && platform::is_c_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
   std::size_t first_digit = pos;
   long value = 0;
-  for (; pos < text.size() && store::is_ascii_digit(text[pos]); ++pos)
+  for (; pos < text.size() && platform::is_ascii_digit(text[pos]); ++pos)
     if (value < kSaturated) value = value * 10 + (text[pos] - '0');
   if (pos == first_digit) return std::nullopt;
   return negative ? -value : value;
@@ -29,7 +29,7 @@ std::optional<long> scan_decimal(std::string_view text) {
 
 bool starts_as_number(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  return !text.empty() && store::is_ascii_digit(text[0]);
+  return !text.empty() && platform::is_ascii_digit(text[0]);
 }
 
 constexpr std::size_t kLabelWidth = store::BoardLabel::width;
@@ -37,7 +37,7 @@ constexpr std::size_t kLabelWidth = store::BoardLabel::width;
 // Every byte as equals_ignoring_ascii_case compares it.
 std::string lower_case(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) c = store::ascii_lower(c);
+  for (char& c : lower) c = platform::ascii_lower(c);
   return lower;
 }
 
@@ -97,7 +97,7 @@ std::string BoardParsers::parse_label() {
   const std::string& value = r.value();
   if (value.size() > kLabelWidth) r.error("Too long label");
   for (int n = 0; n < store::kBoardCount; ++n) {
-    if (declared(n) && store::equals_ignoring_ascii_case(tree_.record(n).label.view(), value)) {
+    if (declared(n) && platform::equals_ignoring_ascii_case(tree_.record(n).label.view(), value)) {
       r.error("Multiple declaration label");
       break;
     }

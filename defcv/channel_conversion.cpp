@@ -10,7 +10,7 @@
 #include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "defcv/system_conversion.h"
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/format.h"
 #include "store/level_names.h"
 
@@ -25,14 +25,14 @@ using store::ChannelRecords;
 // numbers (leading white space, a sign, digits, anything after them ignored).
 bool reads_as_prohibited(std::string_view value) {
   std::size_t pos = 0;
-  while (pos < value.size() && store::is_c_space(value[pos])) ++pos;
+  while (pos < value.size() && platform::is_c_space(value[pos])) ++pos;
   if (pos < value.size() && (value[pos] == '+' || value[pos] == '-')) {
     if (value[pos] == '-') return false;
     ++pos;
   }
   int number = 0;
   std::size_t first_digit = pos;
-  for (; pos < value.size() && store::is_ascii_digit(value[pos]); ++pos) {
+  for (; pos < value.size() && platform::is_ascii_digit(value[pos]); ++pos) {
     number = number * 10 + (value[pos] - '0');
     if (number > store::kProhibitedLevel) return false;
   }

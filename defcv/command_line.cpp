@@ -1,13 +1,13 @@
 #include "defcv/command_line.h"
 
-#include "store/ascii.h"
+#include "platform/ascii.h"
 
 namespace defcv {
 
 namespace {
 
 char lower(char c) {
-  return store::ascii_lower(c);
+  return platform::ascii_lower(c);
 }
 
 Mode mode_of(char c) {

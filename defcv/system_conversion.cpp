@@ -6,8 +6,8 @@
 #include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "defcv/system_keywords.h"
+#include "platform/ascii.h"
 #include "platform/home.h"
-#include "store/ascii.h"
 #include "store/format.h"
 #include "store/level_names.h"
 #include "store/sjis.h"
@@ -300,7 +300,7 @@ int list_changes(Converter& converter, const SystemRecord& system) {
   auto new_values = definition_values(system_definition_text(system), true);
   for (std::size_t i = 0; i < new_values.size() && i < old_values.size(); ++i) {
     std::string field;
-    for (char c : new_values[i].first) field += store::ascii_lower(c);
+    for (char c : new_values[i].first) field += platform::ascii_lower(c);
     changes.compare("system", field, old_values[i].second, new_values[i].second);
   }
   std::array<std::uint8_t, store::kSystemRecordSize> old_image{}, new_image{};

@@ -1,6 +1,6 @@
 #include "defcv/system_keywords.h"
 
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/format.h"
 
 namespace defcv {
@@ -142,7 +142,7 @@ const std::vector<SystemKeyword>& system_keywords() {
 
 const SystemKeyword* find_system_keyword(std::string_view key) {
   for (const SystemKeyword& keyword : system_keywords())
-    if (store::equals_ignoring_ascii_case(keyword.name, key)) return &keyword;
+    if (platform::equals_ignoring_ascii_case(keyword.name, key)) return &keyword;
   return nullptr;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "defcv/definition_reader.h"
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/format.h"
 #include "store/sjis.h"
 
@@ -18,12 +18,12 @@ namespace {
 std::int64_t decimal_prefix(std::string_view text, bool* has_digits = nullptr) {
   constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
   std::size_t pos = 0;
-  while (pos < text.size() && store::is_c_space(text[pos])) ++pos;
+  while (pos < text.size() && platform::is_c_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
   std::int64_t value = 0;
   std::size_t first_digit = pos;
-  for (; pos < text.size() && store::is_ascii_digit(text[pos]); ++pos)
+  for (; pos < text.size() && platform::is_ascii_digit(text[pos]); ++pos)
     if (value < kSaturated) value = value * 10 + (text[pos] - '0');
   if (has_digits) *has_digits = pos > first_digit;
   return negative ? -value : value;
@@ -35,7 +35,7 @@ bool looks_like_zero(const std::string& text) {
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  char lower = store::ascii_lower(c);
+  char lower = platform::ascii_lower(c);
   if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
   return -1;
 }
@@ -43,8 +43,8 @@ int hex_digit(char c) {
 }  // namespace
 
 int DefinitionReader::parse_switch() {
-  if (store::equals_ignoring_ascii_case(value_, "on")) return 1;
-  if (store::equals_ignoring_ascii_case(value_, "off")) return 0;
+  if (platform::equals_ignoring_ascii_case(value_, "on")) return 1;
+  if (platform::equals_ignoring_ascii_case(value_, "off")) return 0;
   error("Switch must be 'on' or 'off'");
   return -1;
 }
@@ -94,7 +94,7 @@ std::int32_t DefinitionReader::parse_long() {
 std::uint32_t DefinitionReader::parse_hex(int bits) {
   std::string_view text = value_;
   std::size_t pos = 0;
-  while (pos < text.size() && store::is_c_space(text[pos])) ++pos;
+  while (pos < text.size() && platform::is_c_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
   if (pos + 2 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X') &&

@@ -21,8 +21,8 @@ constexpr const char* kMessageLoadTitle = "メッセージボードデータ読�
 constexpr const char* kMessageUnreadable = "メッセージボードデータが読めないので異常終了します";
 constexpr const char* kFileUnreadable = "ファイルボードデータが読めないので異常終了します";
 
-store::BoardTree& tree_of(MaintenanceContext& context, BoardKind kind) {
-  if (kind == BoardKind::message) return context.message_boards;
+store::BoardTree& tree_of(MaintenanceContext& context, store::BoardKind kind) {
+  if (kind == store::BoardKind::message) return context.message_boards;
   return context.file_boards;
 }
 
@@ -31,14 +31,14 @@ store::BoardTree& tree_of(MaintenanceContext& context, BoardKind kind) {
 std::vector<std::string> message_board_lines(const store::MessageBoardTree& boards) {
   std::vector<std::string> lines;
   for (const BoardListLine& line : message_board_list(boards))
-    lines.push_back(screen_line(line, BoardKind::message));
+    lines.push_back(screen_line(line, store::BoardKind::message));
   return lines;
 }
 
 std::vector<std::string> file_board_lines(const store::FileBoardTree& boards) {
   std::vector<std::string> lines;
   for (const BoardListLine& line : file_board_list(boards))
-    lines.push_back(screen_line(line, BoardKind::file));
+    lines.push_back(screen_line(line, store::BoardKind::file));
   return lines;
 }
 
@@ -51,9 +51,9 @@ int board_number_of_line(std::string_view line) {
                                                                               : -1;
 }
 
-bool load_board_tree(MaintenanceContext& context, BoardKind kind) {
+bool load_board_tree(MaintenanceContext& context, store::BoardKind kind) {
   toolkit::ProgressWindow progress(context.toolkit);
-  if (kind == BoardKind::message) progress.set_title(kMessageLoadTitle);
+  if (kind == store::BoardKind::message) progress.set_title(kMessageLoadTitle);
   progress.set_total(store::kBoardCount);
   progress.set_position(kLoadColumn, kLoadLine);
   store::BoardTree& tree = tree_of(context, kind);
@@ -64,7 +64,7 @@ bool load_board_tree(MaintenanceContext& context, BoardKind kind) {
   progress.close();
   if (failed_at < store::kBoardCount) {
     toolkit::show_error(context.toolkit,
-                        kind == BoardKind::message ? kMessageUnreadable : kFileUnreadable);
+                        kind == store::BoardKind::message ? kMessageUnreadable : kFileUnreadable);
     return false;
   }
   // A broken chain file has printed its error; the list shows what was read.
@@ -72,7 +72,8 @@ bool load_board_tree(MaintenanceContext& context, BoardKind kind) {
   return true;
 }
 
-void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWindow& window) {
+void run_board_list(MaintenanceContext& context, store::BoardKind kind,
+                    toolkit::MenuWindow& window) {
   if (!load_board_tree(context, kind)) return;
   toolkit::Toolkit& tk = context.toolkit;
   const int rows = tk.work_rows();
@@ -82,8 +83,8 @@ void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWi
   std::vector<BoardListLine> lines;
   auto build = [&] {
     window.clear_items_keeping_position();
-    lines = kind == BoardKind::message ? message_board_list(context.message_boards)
-                                       : file_board_list(context.file_boards);
+    lines = kind == store::BoardKind::message ? message_board_list(context.message_boards)
+                                              : file_board_list(context.file_boards);
     for (const BoardListLine& line : lines) window.add_item(screen_line(line, kind));
     window.restore_position();
     window.redraw_highlight();
@@ -100,7 +101,7 @@ void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWi
       const int item = window.item_number();
       if (item >= 1 && item <= static_cast<int>(lines.size())) {
         const int board = lines[static_cast<std::size_t>(item) - 1].number;
-        if (kind == BoardKind::message)
+        if (kind == store::BoardKind::message)
           maintain_message_board(context, board);
         else
           maintain_file_board(context, board);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "maint/board_list_model.h"
-#include "maint/engine/board_kind.h"
 #include "maint/maintenance_context.h"
+#include "store/board_kind.h"
 #include "toolkit/menu_window.h"
 
 namespace maint {
@@ -31,10 +31,11 @@ int board_number_of_line(std::string_view line);
 // Reads the 256 records with the header scans and then the chain file, with
 // a progress window; false, after the error box, when a record could not be
 // read.
-bool load_board_tree(MaintenanceContext& context, BoardKind kind);
+bool load_board_tree(MaintenanceContext& context, store::BoardKind kind);
 
 // One visit of a board list in `window` (created by the caller): load, show,
 // and maintain boards until the operator leaves the list.
-void run_board_list(MaintenanceContext& context, BoardKind kind, toolkit::MenuWindow& window);
+void run_board_list(MaintenanceContext& context, store::BoardKind kind,
+                    toolkit::MenuWindow& window);
 
 }  // namespace maint

@@ -56,7 +56,7 @@ std::vector<BoardListLine> file_board_list(const store::FileBoardTree& boards) {
   return lines;
 }
 
-std::string screen_line(const BoardListLine& line, BoardKind kind) {
+std::string screen_line(const BoardListLine& line, store::BoardKind kind) {
   const std::string name = store::drawable(line.name);
   if (line.number == 0)
     return store::format("%-36s%3d:%-32s登録数", line.drawn.c_str(), 0, name.c_str());
@@ -64,7 +64,7 @@ std::string screen_line(const BoardListLine& line, BoardKind kind) {
     return store::format("%-36s%3d:%-32s %5d", line.drawn.c_str(), line.number, name.c_str(),
                          line.count);
   // A file tree's name is not padded: nothing follows it.
-  return store::format(kind == BoardKind::message ? "%-36s%3d:%-32s" : "%-36s%3d:%s",
+  return store::format(kind == store::BoardKind::message ? "%-36s%3d:%-32s" : "%-36s%3d:%s",
                        line.drawn.c_str(), line.number, name.c_str());
 }
 

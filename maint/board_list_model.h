@@ -4,14 +4,14 @@
 // "KZM list" are both made from it, so that the two always agree.
 //
 //   for (const maint::BoardListLine& line : maint::message_board_list(tree))
-//     window.add_item(maint::screen_line(line, maint::BoardKind::message));
+//     window.add_item(maint::screen_line(line, store::BoardKind::message));
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "maint/engine/board_kind.h"
 #include "store/board_file.h"
+#include "store/board_kind.h"
 #include "store/board_message.h"
 
 namespace maint {
@@ -35,6 +35,6 @@ std::vector<BoardListLine> file_board_list(const store::FileBoardTree& boards);
 // cannot be drawn shown as blanks, store/sjis.h), then for a
 // board the count in five columns after a blank; the top line ends in the
 // column title "登録数".
-std::string screen_line(const BoardListLine& line, BoardKind kind);
+std::string screen_line(const BoardListLine& line, store::BoardKind kind);
 
 }  // namespace maint

@@ -79,7 +79,8 @@ int run_maintenance(toolkit::Toolkit& tk, MaintenanceRecords& records) {
       if (prompt.ask()) break;
     } else if (chosen == 1 || chosen == 2) {
       toolkit::MenuWindow list(tk);
-      run_board_list(context, chosen == 1 ? BoardKind::message : BoardKind::file, list);
+      run_board_list(context, chosen == 1 ? store::BoardKind::message : store::BoardKind::file,
+                     list);
     }
   }
 

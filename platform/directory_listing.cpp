@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/ascii.h"
+
 namespace platform::directory_listing {
 
 namespace {
@@ -53,10 +55,9 @@ bool settled(const DirectoryState& state, const timespec& started) {
   return nanoseconds(started) - latest > tick;
 }
 
-std::string ascii_lower(std::string_view name) {
+std::string folded_name(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : folded) c = platform::ascii_lower(c);
   return folded;
 }
 
@@ -70,16 +71,16 @@ struct Listing {
   std::unordered_map<std::string, std::vector<std::string>> groups;
 
   const std::string* first(std::string_view name) const {
-    const auto group = groups.find(ascii_lower(name));
+    const auto group = groups.find(folded_name(name));
     return group == groups.end() ? nullptr : &group->second.front();
   }
   void insert(std::string name) {
-    std::vector<std::string>& names = groups[ascii_lower(name)];
+    std::vector<std::string>& names = groups[folded_name(name)];
     const auto at = std::lower_bound(names.begin(), names.end(), name);
     if (at == names.end() || *at != name) names.insert(at, std::move(name));
   }
   void erase(const std::string& name) {
-    const auto group = groups.find(ascii_lower(name));
+    const auto group = groups.find(folded_name(name));
     if (group == groups.end()) return;
     std::vector<std::string>& names = group->second;
     const auto at = std::lower_bound(names.begin(), names.end(), name);

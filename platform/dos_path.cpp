@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/directory_listing.h"
 #include "platform/drive_map.h"
 #include "platform/sjis_bytes.h"
@@ -27,16 +28,6 @@ bool is_separator(char c) {
 
 bool is_ascii_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char ascii_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_upper(x) == ascii_upper(y);
-         });
 }
 
 // The components of `path` with "." and empty ones dropped; ".." takes back the
@@ -196,7 +187,7 @@ HostPath resolve_dos_path(std::string_view dos_path) {
     result.status = PathStatus::drive_not_ready;
     return true;
   };
-  if (!components.empty() && equal_ignoring_ascii_case(components.back(), "NUL")) {
+  if (!components.empty() && equals_ignoring_ascii_case(components.back(), "NUL")) {
     if (drive_missing()) return result;
     result.path = "/dev/null";
     result.is_null_device = true;

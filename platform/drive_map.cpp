@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace platform {
 
 namespace {
@@ -62,7 +64,7 @@ Drive find_drive(char letter) {
 }
 
 Drive map_drive(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') return {};
   const int index = letter - 'A';
   const Variables variables = read_variables();

@@ -61,7 +61,7 @@ class AttributeScreen : public SetupMenu {
   store::FileBoardRecord& file() { return model_.file(number_); }
 
  private:
-  static const std::vector<AttributeItem>& items_of(BoardKind kind);
+  static const std::vector<AttributeItem>& items_of(store::BoardKind kind);
   std::vector<const AttributeItem*> shown_items();
   void build();
 
@@ -323,7 +323,7 @@ const AttributeItem kUploadConfirm = {
     true,
 };
 
-const std::vector<AttributeItem>& AttributeScreen::items_of(BoardKind kind) {
+const std::vector<AttributeItem>& AttributeScreen::items_of(store::BoardKind kind) {
   static const std::vector<AttributeItem> message_items = {
       kNumber,  kKind,        kInUse,      kLabel,        kName,
       kDrive,   kReadLevel,   kWriteLevel, kDefaultEntry, kDefaultPatrol,
@@ -333,7 +333,7 @@ const std::vector<AttributeItem>& AttributeScreen::items_of(BoardKind kind) {
       kNumber,    kKind,       kInUse,        kLabel,         kName,          kDrive,
       kReadLevel, kWriteLevel, kDefaultEntry, kDefaultPatrol, kDownloadLevel, kUploadConfirm,
   };
-  return kind == BoardKind::message ? message_items : file_items;
+  return kind == store::BoardKind::message ? message_items : file_items;
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ void message_until_key(toolkit::Toolkit& toolkit, std::string_view text) {
   window.show_and_wait();
 }
 
-BoardTreeModel make_model(SetupContext& context, BoardKind kind) {
-  if (kind == BoardKind::message) return BoardTreeModel(context.message_boards);
+BoardTreeModel make_model(SetupContext& context, store::BoardKind kind) {
+  if (kind == store::BoardKind::message) return BoardTreeModel(context.message_boards);
   return BoardTreeModel(context.file_boards);
 }
 
 }  // namespace
 
-BoardTreeEditor::BoardTreeEditor(SetupContext& context, BoardKind kind)
+BoardTreeEditor::BoardTreeEditor(SetupContext& context, store::BoardKind kind)
     : MenuWindow(context.toolkit), context_(context), model_(make_model(context, kind)) {}
 
 void BoardTreeEditor::prepare() {
@@ -343,7 +343,7 @@ void BoardTreeEditor::run() {
   close();
 }
 
-void run_board_tree_editor(SetupContext& context, BoardKind kind) {
+void run_board_tree_editor(SetupContext& context, store::BoardKind kind) {
   BoardTreeEditor editor(context, kind);
   editor.prepare();
   editor.run();

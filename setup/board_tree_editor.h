@@ -6,16 +6,16 @@
 // line stands for one record, whose number is printed at columns 43-45 and read
 // back from there. Row R holds the tree stack, row R + 1 the shift-state line.
 //
-//   setup::BoardTreeEditor editor(context, setup::BoardKind::message);
+//   setup::BoardTreeEditor editor(context, store::BoardKind::message);
 //   editor.prepare();
 //   editor.run();                 // until the operator leaves
 #pragma once
 
 #include <vector>
 
-#include "setup/board_kind.h"
 #include "setup/board_tree_model.h"
 #include "setup/setup_context.h"
+#include "store/board_kind.h"
 #include "toolkit/menu_window.h"
 
 namespace setup {
@@ -25,7 +25,7 @@ namespace setup {
 // cancel leaves; every other key navigates.
 class BoardTreeEditor : public toolkit::MenuWindow {
  public:
-  BoardTreeEditor(SetupContext& context, BoardKind kind);
+  BoardTreeEditor(SetupContext& context, store::BoardKind kind);
 
   // Resets the window to its place and size and empties the tree stack.
   void prepare();
@@ -71,6 +71,6 @@ class BoardTreeEditor : public toolkit::MenuWindow {
 };
 
 // Runs a fresh editor on one tree until the operator leaves it.
-void run_board_tree_editor(SetupContext& context, BoardKind kind);
+void run_board_tree_editor(SetupContext& context, store::BoardKind kind);
 
 }  // namespace setup

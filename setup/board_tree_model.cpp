@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/format.h"
 #include "store/sjis.h"
 
@@ -11,8 +11,8 @@ namespace setup {
 
 namespace {
 
-const BoardEditorTraits kMessageTraits = {BoardKind::message, 7, true, true, true};
-const BoardEditorTraits kFileTraits = {BoardKind::file, 8, false, false, false};
+const BoardEditorTraits kMessageTraits = {store::BoardKind::message, 7, true, true, true};
+const BoardEditorTraits kFileTraits = {store::BoardKind::file, 8, false, false, false};
 
 // The whole contents of places t and u change places; the open streams stay
 // with their places (a copied record carries a closed one).
@@ -37,19 +37,19 @@ const char* brackets(bool tree, bool one_line) {
 
 }  // namespace
 
-const BoardEditorTraits& board_editor_traits(BoardKind kind) {
-  return kind == BoardKind::message ? kMessageTraits : kFileTraits;
+const BoardEditorTraits& board_editor_traits(store::BoardKind kind) {
+  return kind == store::BoardKind::message ? kMessageTraits : kFileTraits;
 }
 
 BoardTreeModel::BoardTreeModel(store::BoardTree& tree, store::MessageBoardTree* messages,
-                               store::FileBoardTree* files, BoardKind kind)
+                               store::FileBoardTree* files, store::BoardKind kind)
     : tree_(tree), messages_(messages), files_(files), traits_(board_editor_traits(kind)) {}
 
 BoardTreeModel::BoardTreeModel(store::MessageBoardTree& boards)
-    : BoardTreeModel(boards, &boards, nullptr, BoardKind::message) {}
+    : BoardTreeModel(boards, &boards, nullptr, store::BoardKind::message) {}
 
 BoardTreeModel::BoardTreeModel(store::FileBoardTree& boards)
-    : BoardTreeModel(boards, nullptr, &boards, BoardKind::file) {}
+    : BoardTreeModel(boards, nullptr, &boards, store::BoardKind::file) {}
 
 bool BoardTreeModel::one_line(int n) const {
   return messages_ != nullptr && store::is_board_number(n) && (*messages_)[n].one_line != 0;
@@ -150,7 +150,7 @@ std::pair<int, int> BoardTreeModel::same_label() const {
     if (!record(a).in_use) continue;
     for (int b = a + 1; b < store::kBoardCount; ++b)
       if (record(b).in_use &&
-          store::equals_ignoring_ascii_case(record(a).label.view(), record(b).label.view()))
+          platform::equals_ignoring_ascii_case(record(a).label.view(), record(b).label.view()))
         return {a, b};
   }
   return {0, 0};

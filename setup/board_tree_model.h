@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "setup/board_kind.h"
 #include "store/board_file.h"
+#include "store/board_kind.h"
 #include "store/board_message.h"
 #include "store/board_tree_lines.h"
 
@@ -23,14 +23,14 @@ namespace setup {
 
 // The differences between the message board editor and the file board editor.
 struct BoardEditorTraits {
-  BoardKind kind;
+  store::BoardKind kind;
   int stack_capacity;         // entries of the tree stack
   bool delete_clears_in_use;  // a deleted board is also marked not in use
   bool one_line_boards;       // the kind knows one-line boards ("<%s>")
   bool title_marks_trees;     // the attribute title puts a tree's label in "()"
 };
 
-const BoardEditorTraits& board_editor_traits(BoardKind kind);
+const BoardEditorTraits& board_editor_traits(store::BoardKind kind);
 
 // Drawn lines of the tree view cut here; the record's number follows at column 43.
 inline constexpr std::size_t kTreeLineWidth = 42;
@@ -41,7 +41,7 @@ class BoardTreeModel {
   explicit BoardTreeModel(store::FileBoardTree& boards);
 
   const BoardEditorTraits& traits() const { return traits_; }
-  BoardKind kind() const { return traits_.kind; }
+  store::BoardKind kind() const { return traits_.kind; }
   store::BoardTree& tree() { return tree_; }
   const store::BoardTree& tree() const { return tree_; }
   store::BoardRecord& record(int n) { return tree_.record(n); }
@@ -90,7 +90,7 @@ class BoardTreeModel {
 
  private:
   BoardTreeModel(store::BoardTree& tree, store::MessageBoardTree* messages,
-                 store::FileBoardTree* files, BoardKind kind);
+                 store::FileBoardTree* files, store::BoardKind kind);
 
   store::BoardTree& tree_;
   store::MessageBoardTree* messages_;

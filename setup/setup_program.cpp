@@ -61,10 +61,10 @@ void run_editor(SetupContext& context, int item) {
       break;
     }
     case message_board_item:
-      run_board_tree_editor(context, BoardKind::message);
+      run_board_tree_editor(context, store::BoardKind::message);
       break;
     case file_board_item:
-      run_board_tree_editor(context, BoardKind::file);
+      run_board_tree_editor(context, store::BoardKind::file);
       break;
   }
 }

@@ -26,8 +26,8 @@ int run_check(const Arguments& arguments, CommandOutput& out) {
     for (const std::string& word : arguments.boards) {
       const int message = find_board(messages, word), file = find_board(files, word);
       if (message < 0 && file < 0) return unknown_board(out, kBoard, word, Command::check);
-      if (message >= 0) boards.push_back({BoardKind::message, message});
-      if (file >= 0) boards.push_back({BoardKind::file, file});
+      if (message >= 0) boards.push_back({store::BoardKind::message, message});
+      if (file >= 0) boards.push_back({store::BoardKind::file, file});
     }
     home.records.reset();
   }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "maint/commands/command_line.h"
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/format.h"
 
 namespace maint::commands {
@@ -54,7 +54,7 @@ std::optional<int> whole_number(std::string_view text) {
   if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
   int value = 0;
   for (char c : text) {
-    if (!store::is_ascii_digit(c)) return std::nullopt;
+    if (!platform::is_ascii_digit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return value;

@@ -51,11 +51,11 @@ int run_list(const Arguments&, CommandOutput& out) {
   const std::vector<BoardListLine> files = file_board_list(home.records->file_boards);
   out.line(kMessageHeading);
   for (const BoardListLine& line : messages)
-    out.line(without_trailing_blanks(screen_line(line, BoardKind::message)));
+    out.line(without_trailing_blanks(screen_line(line, store::BoardKind::message)));
   out.line("");
   out.line(kFileHeading);
   for (const BoardListLine& line : files)
-    out.line(without_trailing_blanks(screen_line(line, BoardKind::file)));
+    out.line(without_trailing_blanks(screen_line(line, store::BoardKind::file)));
   out.set_json(JsonObject()
                    .text("home", home.dos)
                    .raw("message_boards", json_lines(messages))

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "maint/engine/check_parts.h"
+#include "platform/ascii.h"
 #include "platform/directory_names.h"
 #include "platform/file.h"
-#include "store/ascii.h"
 #include "store/board_directory.h"
 #include "store/path_join.h"
 
@@ -81,7 +81,8 @@ bool load_tree(store::BoardTree& tree, std::string_view home, Area area, CheckRe
 
 // The boards of a tree that the check looks at: the named ones that are not
 // trees, or every board that is placed or has a directory.
-bool board_in_scope(const store::BoardRecord& record, const TreeScope& scope, BoardKind kind) {
+bool board_in_scope(const store::BoardRecord& record, const TreeScope& scope,
+                    store::BoardKind kind) {
   if (record.is_tree || record.number == 0) return false;
   if (!scope.all) return scope.named[record.number];
   if (record.placed()) return true;
@@ -99,7 +100,8 @@ CheckResult check_home(std::string_view home, std::span<const BoardRef> boards) 
     message_scope.all = file_scope.all = false;
     for (const BoardRef& board : boards) {
       if (!store::is_board_number(board.number)) continue;
-      (board.kind == BoardKind::message ? message_scope : file_scope).named[board.number] = true;
+      (board.kind == store::BoardKind::message ? message_scope : file_scope).named[board.number] =
+          true;
     }
   }
   const bool any_message =
@@ -123,7 +125,7 @@ CheckResult check_home(std::string_view home, std::span<const BoardRef> boards) 
                      result.findings);
     for (int b = 0; b < store::kBoardCount; ++b) {
       const store::MessageBoardRecord& board = (*messages)[b];
-      if (!board_in_scope(board, message_scope, BoardKind::message)) continue;
+      if (!board_in_scope(board, message_scope, store::BoardKind::message)) continue;
       counts[b] = check_message_board(board, result.findings);
       ++result.message_boards_checked;
     }
@@ -133,7 +135,7 @@ CheckResult check_home(std::string_view home, std::span<const BoardRef> boards) 
                      result.findings);
     FileBoardEntries entries(*files);
     for (int b = 0; b < store::kBoardCount; ++b) {
-      if (!board_in_scope((*files)[b], file_scope, BoardKind::file)) continue;
+      if (!board_in_scope((*files)[b], file_scope, store::BoardKind::file)) continue;
       check_file_board(entries, b, result.findings);
       ++result.file_boards_checked;
     }

@@ -59,7 +59,7 @@
 #include <string_view>
 #include <vector>
 
-#include "maint/engine/board_kind.h"
+#include "store/board_kind.h"
 
 namespace maint::engine {
 
@@ -134,7 +134,7 @@ struct CheckResult {
 };
 
 struct BoardRef {
-  BoardKind kind;
+  store::BoardKind kind;
   int number;  // 0-255
   bool operator==(const BoardRef&) const = default;
 };

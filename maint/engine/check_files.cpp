@@ -7,8 +7,8 @@
 #include <set>
 
 #include "maint/engine/check_parts.h"
+#include "platform/ascii.h"
 #include "platform/directory_names.h"
-#include "store/ascii.h"
 #include "store/board_directory.h"
 #include "store/file_board_store.h"
 #include "store/format.h"
@@ -26,7 +26,7 @@ const char* const kIndexFiles[] = {"FILENAME.FDR", "ID.FDR", "COMMENT.FDR"};
 
 std::string upper(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) c = store::ascii_upper(c);
+  for (char& c : folded) c = platform::ascii_upper(c);
   return folded;
 }
 
@@ -36,7 +36,7 @@ int numbered_file(std::string_view upper_name, std::string& extension) {
     return -1;
   int number = 0;
   for (std::size_t i = 4; i < 8; ++i) {
-    if (!store::is_ascii_digit(upper_name[i])) return -1;
+    if (!platform::is_ascii_digit(upper_name[i])) return -1;
     number = number * 10 + (upper_name[i] - '0');
   }
   extension = std::string(upper_name.substr(9));
@@ -49,7 +49,7 @@ int board_of_line(const store::FileBoardTree& tree, std::string_view line) {
   std::string_view label = line.substr(0, std::min(kLabelWidth, line.size()));
   label = label.substr(0, std::min(label.find(' '), label.size()));
   for (int b = 0; b < store::kBoardCount; ++b)
-    if (store::equals_ignoring_ascii_case(tree[b].label.view(), label)) return b;
+    if (platform::equals_ignoring_ascii_case(tree[b].label.view(), label)) return b;
   return -1;
 }
 
@@ -57,11 +57,11 @@ int board_of_line(const store::FileBoardTree& tree, std::string_view line) {
 int number_of_line(std::string_view line) {
   if (line.size() <= kNumberColumn) return 0;
   std::size_t i = kNumberColumn;
-  while (i < line.size() && store::is_c_space(line[i])) ++i;
+  while (i < line.size() && platform::is_c_space(line[i])) ++i;
   bool negative = false;
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
   long value = 0;
-  while (i < line.size() && store::is_ascii_digit(line[i]) && value < 100000)
+  while (i < line.size() && platform::is_ascii_digit(line[i]) && value < 100000)
     value = value * 10 + (line[i++] - '0');
   return static_cast<int>(negative ? -value : value);
 }
@@ -178,9 +178,9 @@ const std::optional<std::vector<std::string>>& FileBoardEntries::alias_lines(int
 
 void check_file_board(FileBoardEntries& boards, int b, std::vector<Finding>& findings) {
   const store::FileBoardRecord& board = boards.tree()[b];
-  if (!check_board_directory(board, BoardKind::file, findings)) return;
+  if (!check_board_directory(board, store::BoardKind::file, findings)) return;
   FileBoardCheck c{boards, board, findings};
-  const std::string directory = board_directory_path(board, BoardKind::file);
+  const std::string directory = board_directory_path(board, store::BoardKind::file);
   const std::vector<store::FileEntry> none;
   const std::vector<store::FileEntry>& entries = boards.entries(b) ? *boards.entries(b) : none;
   const long size = boards.header_size(b);

@@ -130,7 +130,7 @@ void check_live_counts(MessageBoardCheck& c, const std::vector<store::MessageHea
 }  // namespace
 
 int check_message_board(const store::MessageBoardRecord& board, std::vector<Finding>& findings) {
-  if (!check_board_directory(board, BoardKind::message, findings)) return -1;
+  if (!check_board_directory(board, store::BoardKind::message, findings)) return -1;
   auto file = platform::File::open(store::message_header_path(board), platform::Intent::read);
   if (!file) return 0;  // no message posted yet
   MessageBoardCheck c{board, findings};

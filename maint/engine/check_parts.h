@@ -39,10 +39,10 @@ void check_tree_files(const store::BoardTree& tree, Area area, const std::string
 
 // The board's data directory as a DOS path without the closing backslash;
 // "" when its label names no directory.
-std::string board_directory_path(const store::BoardRecord& board, BoardKind kind);
+std::string board_directory_path(const store::BoardRecord& board, store::BoardKind kind);
 
 // Label and directory of one board; false when its files cannot be looked at.
-bool check_board_directory(const store::BoardRecord& board, BoardKind kind,
+bool check_board_directory(const store::BoardRecord& board, store::BoardKind kind,
                            std::vector<Finding>& findings);
 
 // One message board; returns its message count (for the read pointers), or

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "maint/engine/check_parts.h"
+#include "platform/ascii.h"
 #include "platform/directory_names.h"
-#include "store/ascii.h"
 #include "store/board_directory.h"
 
 namespace maint::engine::check_parts {
@@ -110,17 +110,18 @@ void find_loops(ChainReading& r) {
 
 }  // namespace
 
-std::string board_directory_path(const store::BoardRecord& board, BoardKind kind) {
-  std::string path = kind == BoardKind::message ? store::message_board_path(board, "")
-                                                : store::file_board_path(board, "");
+std::string board_directory_path(const store::BoardRecord& board, store::BoardKind kind) {
+  std::string path = kind == store::BoardKind::message ? store::message_board_path(board, "")
+                                                       : store::file_board_path(board, "");
   if (!path.empty()) path.pop_back();  // the backslash before the empty file name
   return path;
 }
 
-bool check_board_directory(const store::BoardRecord& board, BoardKind kind,
+bool check_board_directory(const store::BoardRecord& board, store::BoardKind kind,
                            std::vector<Finding>& findings) {
-  const Area tree_area = kind == BoardKind::message ? Area::message_tree : Area::file_tree;
-  const Area board_area = kind == BoardKind::message ? Area::message_board : Area::file_board;
+  const Area tree_area = kind == store::BoardKind::message ? Area::message_tree : Area::file_tree;
+  const Area board_area =
+      kind == store::BoardKind::message ? Area::message_board : Area::file_board;
   const std::string directory = board_directory_path(board, kind);
   if (directory.empty()) {
     findings.push_back(make_finding(FindingKind::label_no_directory, tree_area, &board,
@@ -160,7 +161,7 @@ void check_tree_files(const store::BoardTree& tree, Area area, const std::string
   std::map<std::string, std::vector<int>> places_of_label;
   for (int place = 0; place < store::kBoardCount; ++place) {
     std::string folded = tree.record(place).label.str();
-    for (char& c : folded) c = store::ascii_lower(c);
+    for (char& c : folded) c = platform::ascii_lower(c);
     places_of_label[folded].push_back(place);
   }
   for (const auto& [label, places] : places_of_label) {

@@ -12,9 +12,9 @@
 #include "maint/maintenance_journal.h"
 #include "maint/maintenance_texts.h"
 #include "maint/whole_file.h"
+#include "platform/ascii.h"
 #include "platform/home.h"
 #include "platform/safe_save.h"
-#include "store/ascii.h"
 #include "store/board_directory.h"
 #include "store/file_board_store.h"
 #include "store/format.h"
@@ -227,7 +227,7 @@ void Compaction::repoint_aliases(int i, int j) {
     const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
     int c = 0;
     while (c < store::kBoardCount &&
-           !store::equals_ignoring_ascii_case(boards_[c].label.view(), label))
+           !platform::equals_ignoring_ascii_case(boards_[c].label.view(), label))
       ++c;
     if (c == store::kBoardCount || c == b_) continue;
     const int m =
@@ -410,7 +410,7 @@ void CompactionPlan::plan_repointing(int i) {
     const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
     int c = 0;
     while (c < store::kBoardCount &&
-           !store::equals_ignoring_ascii_case(boards_[c].label.view(), label))
+           !platform::equals_ignoring_ascii_case(boards_[c].label.view(), label))
       ++c;
     if (c == store::kBoardCount || c == b_) continue;
     const std::string header = store::file_header_path(boards_[c]);
@@ -560,7 +560,7 @@ void Forecaster::repoint(int i, int j, const std::string& list_path) {
     const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
     int c = 0;
     while (c < store::kBoardCount &&
-           !store::equals_ignoring_ascii_case(boards_[c].label.view(), label))
+           !platform::equals_ignoring_ascii_case(boards_[c].label.view(), label))
       ++c;
     if (c == store::kBoardCount || c == b_) continue;
     const int m =

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "defcv/converter.h"
-#include "store/ascii.h"
+#include "platform/ascii.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "support/temp_tree.h"
@@ -77,7 +77,7 @@ class RandomTree {
       std::size_t length = random_() % 8;
       while (value.size() <= length) value += letters[random_() % (sizeof(letters) - 1)];
       std::string upper;
-      for (char c : value) upper += store::ascii_upper(c);
+      for (char c : value) upper += platform::ascii_upper(c);
       if (taken.insert(upper).second) return value;
     }
   }

@@ -13,7 +13,7 @@
 namespace maint_testing {
 namespace {
 
-using maint::BoardKind;
+using store::BoardKind;
 
 class BoardLists : public MaintTest {
  protected:
@@ -55,7 +55,7 @@ TEST_F(BoardLists, MessageLinesDrawTheTreeWithCounts) {
   build_message_tree();
   start();
   maint::MaintenanceContext c = context();
-  ASSERT_TRUE(maint::load_board_tree(c, BoardKind::message));
+  ASSERT_TRUE(maint::load_board_tree(c, store::BoardKind::message));
   const std::string blanks(24, ' ');
   const std::vector<std::string> expected = {
       store::format("%-36s%3d:%-32s登録数", "(TOP)", 0, "メッセージトップ"),
@@ -87,7 +87,7 @@ TEST_F(BoardLists, FileLinesCountEveryEntryAndLeaveTreeNamesUnpadded) {
   write_entries("ARCHIVE", {entry("A.LZH"), entry("B.LZH", 1), entry("C.LZH")});
   start();
   maint::MaintenanceContext c = context();
-  ASSERT_TRUE(maint::load_board_tree(c, BoardKind::file));
+  ASSERT_TRUE(maint::load_board_tree(c, store::BoardKind::file));
   const std::vector<std::string> lines = maint::file_board_lines(records_->file_boards);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(ScreenText{lines[0]},

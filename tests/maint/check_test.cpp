@@ -496,8 +496,8 @@ TEST_F(CheckTest, NamedBoardsAreCheckedAlone) {
   put_user(2, users::read_pointers + 2 * 3, 2, 31);
   put_user(2, users::read_pointers + 2 * 4, 2, 31);
   put_user(5, users::user_number, 4, 7);
-  const maint::engine::BoardRef named[] = {{maint::BoardKind::message, 3},
-                                           {maint::BoardKind::file, 5}};
+  const maint::engine::BoardRef named[] = {{store::BoardKind::message, 3},
+                                           {store::BoardKind::file, 5}};
   CheckResult result = check_home("A:\\BBS", named);
   EXPECT_EQ(briefs(result), (Lines{"thread_root message_board 3 5 thread_root 500 1-30",
                                    "header_size file_board 5 -1 - 1 -",

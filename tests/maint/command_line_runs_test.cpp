@@ -47,7 +47,7 @@ std::map<std::string, std::string> files_below(const std::string& root) {
 struct Row {
   const char* what;
   const char* command;  // the command line after KZM
-  maint::BoardKind kind;
+  store::BoardKind kind;
   std::vector<int> boards;  // the boards the screens run, in order
   int removed;              // the number typed into the dialog; -1: the count, -2: count - 5
 };
@@ -103,10 +103,10 @@ class CommandLineRuns : public ::testing::Test {
 
   // The board lists as the screens show them, read without changing a file.
   static std::vector<maint::BoardListLine> lines(maint::MaintenanceRecords& records,
-                                                 maint::BoardKind kind) {
+                                                 store::BoardKind kind) {
     records.message_boards.set_scan(store::scan_message_headers_read_only);
     records.file_boards.set_scan(store::scan_file_entries_read_only);
-    store::BoardTree& tree = kind == maint::BoardKind::message
+    store::BoardTree& tree = kind == store::BoardKind::message
                                  ? static_cast<store::BoardTree&>(records.message_boards)
                                  : records.file_boards;
     tree.set_read_only(true);
@@ -114,7 +114,7 @@ class CommandLineRuns : public ::testing::Test {
     EXPECT_EQ(tree.read_all_records(), store::kBoardCount);
     tree.read_chain_file();
     tree.close_record_file();
-    return kind == maint::BoardKind::message ? maint::message_board_list(records.message_boards)
+    return kind == store::BoardKind::message ? maint::message_board_list(records.message_boards)
                                              : maint::file_board_list(records.file_boards);
   }
 
@@ -139,7 +139,7 @@ class CommandLineRuns : public ::testing::Test {
       ASSERT_TRUE(parsed.ok) << names;
       for (toolkit::KeyCode code : parsed.codes) keys->push_key(code >> 8, code & 0xFF);
     };
-    press(row.kind == maint::BoardKind::message ? "[RET]" : "[DOWN] [RET]");
+    press(row.kind == store::BoardKind::message ? "[RET]" : "[DOWN] [RET]");
     int at = 0;  // the list starts on its top line
     for (int board : row.boards) {
       int index = 0;
@@ -147,13 +147,13 @@ class CommandLineRuns : public ::testing::Test {
       for (; at < index; ++at) press("[DOWN]");
       for (; at > index; --at) press("[UP]");
       press("[RET]");
-      if (row.kind == maint::BoardKind::message) {
+      if (row.kind == store::BoardKind::message) {
         const int count = list[static_cast<std::size_t>(index)].count;
         const int n = row.removed == -1 ? count : row.removed == -2 ? count - 5 : row.removed;
         keys->push_text(std::to_string(n));
         press("[RET]");
       }
-      if (row.kind == maint::BoardKind::message)
+      if (row.kind == store::BoardKind::message)
         press("[RET]");  // 終了しました
       else
         for (int box = 0; box < boxes[board]; ++box) press("[RET]");
@@ -195,16 +195,16 @@ class CommandLineRuns : public ::testing::Test {
 };
 
 TEST_F(CommandLineRuns, LeaveTheFilesThatTheScreensLeave) {
-  using maint::BoardKind;
+  using store::BoardKind;
   // kzgen's boards: 3 the main one, 4 one line, 6 wrapped from 9985; file
   // board 3 has entries whose body is missing.
   const Row rows[] = {
-      {"remove ten", "prune MESS003 --remove 10", BoardKind::message, {3}, 10},
-      {"keep five", "prune mess003 --keep 5", BoardKind::message, {3}, -2},
-      {"remove all", "prune 3 --keep 0", BoardKind::message, {3}, -1},
-      {"wrapped", "prune MESS006 --remove 20", BoardKind::message, {6}, 20},
-      {"one line", "prune MESS004 --remove 7", BoardKind::message, {4}, 7},
-      {"compact", "compact FILE003", BoardKind::file, {3}, 0},
+      {"remove ten", "prune MESS003 --remove 10", store::BoardKind::message, {3}, 10},
+      {"keep five", "prune mess003 --keep 5", store::BoardKind::message, {3}, -2},
+      {"remove all", "prune 3 --keep 0", store::BoardKind::message, {3}, -1},
+      {"wrapped", "prune MESS006 --remove 20", store::BoardKind::message, {6}, 20},
+      {"one line", "prune MESS004 --remove 7", store::BoardKind::message, {4}, 7},
+      {"compact", "compact FILE003", store::BoardKind::file, {3}, 0},
   };
   for (const Row& row : rows) expect_same_files(row);
 }
@@ -231,12 +231,12 @@ TEST_F(CommandLineRuns, AllBoardsAndADayGiveTheScreensRuns) {
     testing_support::ScopedEnv home("KZ_HOME", generated_.home.c_str());
     maint::MaintenanceRecords records;
     ASSERT_TRUE(maint::load_configuration(records));
-    for (const auto& line : lines(records, maint::BoardKind::file))
+    for (const auto& line : lines(records, store::BoardKind::file))
       if (!line.is_tree) file_boards.push_back(line.number);
   }
   const Row rows[] = {
-      {"before a day", "prune MESS003 --before 2026-01-01", maint::BoardKind::message, {3}, 7},
-      {"every file board", "compact --all", maint::BoardKind::file, file_boards, 0},
+      {"before a day", "prune MESS003 --before 2026-01-01", store::BoardKind::message, {3}, 7},
+      {"every file board", "compact --all", store::BoardKind::file, file_boards, 0},
   };
   for (const Row& row : rows) expect_same_files(row);
 }

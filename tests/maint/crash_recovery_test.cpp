@@ -56,7 +56,7 @@ class CrashRecovery : public MaintTest {
     write_users({{0, 3, 20}, {1, 3, 4}, {2, 3, 12, true}});
     script_ = "10|[RET]|[RET]|[ESC]|[RET]|[RET]";
     places_ = {0, 3};
-    kind_ = maint::BoardKind::message;
+    kind_ = store::BoardKind::message;
     run_ = [](maint::MaintenanceContext& c) { maint::maintain_message_board(c, 3); };
   }
 
@@ -92,7 +92,7 @@ class CrashRecovery : public MaintTest {
     write("FILE/OTHER/FILE0002.ALS", "ARCH     5   \r\n");
     script_ = "[RET]|[RET]|[RET]|[RET]|[RET]";
     places_ = {0, 2, 3};
-    kind_ = maint::BoardKind::file;
+    kind_ = store::BoardKind::file;
     run_ = [](maint::MaintenanceContext& c) { maint::maintain_file_board(c, 2); };
   }
 
@@ -111,7 +111,7 @@ class CrashRecovery : public MaintTest {
   // The program as the board list leaves it, the answers queued.
   void prepare() {
     start();
-    store::BoardTree& tree = kind_ == maint::BoardKind::message
+    store::BoardTree& tree = kind_ == store::BoardKind::message
                                  ? static_cast<store::BoardTree&>(records_->message_boards)
                                  : records_->file_boards;
     for (int n : places_) ASSERT_EQ(tree.read_record(n), 0);
@@ -212,7 +212,7 @@ class CrashRecovery : public MaintTest {
 
   std::string script_;
   std::vector<int> places_;
-  maint::BoardKind kind_ = maint::BoardKind::message;
+  store::BoardKind kind_ = store::BoardKind::message;
   std::function<void(maint::MaintenanceContext&)> run_;
 };
 

@@ -45,9 +45,9 @@ class FaultInjection : public MaintTest {
   };
   // Starts the program afresh and reads the records of the given places (the
   // board lists read all 256; these runs need only their own boards).
-  void start_with(maint::BoardKind kind, std::initializer_list<int> places) {
+  void start_with(store::BoardKind kind, std::initializer_list<int> places) {
     start();
-    store::BoardTree& tree = kind == maint::BoardKind::message
+    store::BoardTree& tree = kind == store::BoardKind::message
                                  ? static_cast<store::BoardTree&>(records_->message_boards)
                                  : records_->file_boards;
     for (int n : places) EXPECT_EQ(tree.read_record(n), 0);
@@ -107,7 +107,7 @@ TEST_F(FaultInjection, PruneLosesNothingWhateverCallFails) {
   const std::string script = "10|[RET]|[RET]|[ESC]|[RET]|[RET]";
   auto prune = [](maint::MaintenanceContext& c) { maint::maintain_message_board(c, 3); };
   // The program as the board list leaves it: NEWS read with its range.
-  auto prepare = [this] { start_with(maint::BoardKind::message, {0, 3}); };
+  auto prepare = [this] { start_with(store::BoardKind::message, {0, 3}); };
 
   prepare();
   const Outcome clean = run_armed(Operation::open, 0, prune, script);
@@ -176,7 +176,7 @@ TEST_F(FaultInjection, CompactionLosesNoEntryWhateverCallFails) {
   const std::vector<std::string> kept = {"body 3", "comment 3", "body 5", "body 6"};
   const std::string script = "[RET]|[RET]|[RET]|[RET]|[RET]";
   auto compact = [](maint::MaintenanceContext& c) { maint::maintain_file_board(c, 2); };
-  auto prepare = [this] { start_with(maint::BoardKind::file, {0, 2, 3}); };
+  auto prepare = [this] { start_with(store::BoardKind::file, {0, 2, 3}); };
 
   prepare();
   const Outcome clean = run_armed(Operation::open, 0, compact, script);

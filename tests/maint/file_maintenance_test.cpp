@@ -23,7 +23,7 @@ class Compaction : public MaintTest {
   }
   void maintain() {
     maint::MaintenanceContext c = context();
-    ASSERT_TRUE(maint::load_board_tree(c, maint::BoardKind::file));
+    ASSERT_TRUE(maint::load_board_tree(c, store::BoardKind::file));
     maint::maintain_file_board(c, kBoard);
   }
   // A body with its own bytes, so that a test sees which file went where.

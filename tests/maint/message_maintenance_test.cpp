@@ -32,7 +32,7 @@ class Pruning : public MaintTest {
   // and the keys).
   void maintain(int board = kBoard) {
     maint::MaintenanceContext c = context();
-    ASSERT_TRUE(maint::load_board_tree(c, maint::BoardKind::message));
+    ASSERT_TRUE(maint::load_board_tree(c, store::BoardKind::message));
     maint::maintain_message_board(c, board);
   }
   std::string before(const std::string& path) { return original_.at(path); }
@@ -190,7 +190,7 @@ TEST_F(Pruning, BoardsWithNothingToPruneOnlyTellSo) {
   build(numbered(1, 3));
   start();
   maint::MaintenanceContext c = context();
-  ASSERT_TRUE(maint::load_board_tree(c, maint::BoardKind::message));
+  ASSERT_TRUE(maint::load_board_tree(c, store::BoardKind::message));
   const std::map<std::string, std::string> loaded = snapshot();
   for (const Case& test : cases) {
     keys("[RET]");

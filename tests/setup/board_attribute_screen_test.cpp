@@ -15,7 +15,7 @@ using board_testing::BoardEditorTest;
 using board_testing::link;
 using board_testing::operator""_sjis;
 using board_testing::shown_at;
-using setup::BoardKind;
+using store::BoardKind;
 
 // Item k of the attribute screen lies on row 5 + k from column 11.
 ::testing::AssertionResult item_shown(const std::vector<board_testing::ScreenText>& rows, int k,
@@ -63,7 +63,7 @@ TEST_F(AttributeScreen, LabelsMustBeDosFileNames) {
     // Board 1's attribute screen, item 4.
     keys("[DOWN] [RET] " + downs(3) + "[RET] " + clear_field(8));
     type(c.typed);
-    run(BoardKind::message, refused ? "[RET] X [ESC] [ESC] N Y" : "[RET] [ESC] [ESC] N Y");
+    run(store::BoardKind::message, refused ? "[RET] X [ESC] [ESC] N Y" : "[RET] [ESC] [ESC] N Y");
     EXPECT_EQ(messages_[1].label.str(), c.label) << c.typed;
     EXPECT_EQ(ever_shown("ラベルに使用できない文字が含まれています"_sjis), refused) << c.typed;
   }
@@ -75,7 +75,7 @@ TEST_F(AttributeScreen, BoardMadeATreeAndBackKeepsItsBoardSettings) {
     boards[1].forced_patrol = 1;
   });
   // Board 1: item 2 twice.
-  run(BoardKind::message, "[DOWN] [RET] [DOWN] [RET] [RET] [ESC] [ESC] N Y");
+  run(store::BoardKind::message, "[DOWN] [RET] [DOWN] [RET] [RET] [ESC] [ESC] N Y");
   const auto& as_tree = shown_before(5);
   EXPECT_TRUE(shown_at(as_tree, 5, 10, "+-   1 (MESS001) メッセ"));
   EXPECT_TRUE(item_shown(as_tree, 2, "属性               : ツリー"));
@@ -95,25 +95,25 @@ TEST_F(AttributeScreen, TreeWithChildrenStaysATree) {
     link(boards, 0, 1, true);
     link(boards, 1, 2);
   });
-  run(BoardKind::message, "[DOWN] [RET] [DOWN] [RET] X [ESC] [ESC] N Y");
+  run(store::BoardKind::message, "[DOWN] [RET] [DOWN] [RET] X [ESC] [ESC] N Y");
   EXPECT_TRUE(ever_shown(" 子階層が空で無いのでツリーからボードに変更できません "_sjis));
   EXPECT_EQ(messages_[1].is_tree, 1);
 }
 
 TEST_F(AttributeScreen, TopTreeShowsItsForcedSettingsAsNotNeeded) {
   struct Case {
-    BoardKind kind;
+    store::BoardKind kind;
     const char* title;
     std::vector<const char*> lines;
   };
   const Case cases[] = {
-      {BoardKind::message,
+      {store::BoardKind::message,
        "+-   0 (TOP) メッセージトップ -",
        {"ボード番号         : 0", "属性               : 設定不要", "使用状況           : 設定不要",
         "ラベル             : TOP", "ボード名           : メッセージトップ",
         "使用ドライブ       : A", "読レベル           : 設定不要", "書レベル           : 設定不要",
         "デフォルトエントリ : 設定不要", "デフォルト巡回     : 設定不要"}},
-      {BoardKind::file,
+      {store::BoardKind::file,
        "+-   0 [TOP] ファイルトップ -",
        {"ボード番号         : 0", "属性               : 設定不要", "使用状況           : 設定不要",
         "ラベル             : TOP", "ボード名           : ファイルトップ", "使用ドライブ       : A",
@@ -122,7 +122,7 @@ TEST_F(AttributeScreen, TopTreeShowsItsForcedSettingsAsNotNeeded) {
         "ダウンレベル       : 設定不要"}},
   };
   for (const Case& c : cases) {
-    if (c.kind == BoardKind::message)
+    if (c.kind == store::BoardKind::message)
       write_messages([](store::MessageBoardTree& boards) { link(boards, 0, 1); });
     else
       write_files([](store::FileBoardTree& boards) { link(boards, 0, 1); });
@@ -140,7 +140,7 @@ TEST_F(AttributeScreen, TopTreeShowsItsForcedSettingsAsNotNeeded) {
     for (int k = 1; k <= count; ++k)
       EXPECT_TRUE(item_shown(rows, k, c.lines[static_cast<std::size_t>(k - 1)]));
     EXPECT_TRUE(shown_at(rows, 6 + count, 10, "+-"));
-    const store::BoardRecord& top = c.kind == BoardKind::message
+    const store::BoardRecord& top = c.kind == store::BoardKind::message
                                         ? static_cast<store::BoardRecord&>(messages_[0])
                                         : static_cast<store::BoardRecord&>(files_[0]);
     EXPECT_EQ(top.is_tree, 1);
@@ -171,7 +171,7 @@ TEST_F(AttributeScreen, DefaultJumpMenuListsReachableBoardsOnly) {
       boards[1].default_jump = static_cast<std::int16_t>(c.jump_before);
     });
     keys("[DOWN] [RET] " + downs(11) + "[RET] ");
-    run(BoardKind::message, std::string(c.keys) + " [ESC] [ESC] N Y");
+    run(store::BoardKind::message, std::string(c.keys) + " [ESC] [ESC] N Y");
     EXPECT_EQ(messages_[1].default_jump, c.jump_after) << c.what;
   }
   // The menu of the last case at column 10, row 3, and item 12 showing the
@@ -193,7 +193,7 @@ TEST_F(AttributeScreen, JumpReplyListAllowsOrDeniesBoardByBoard) {
   });
   // Board 1, item 15: "---", then the line of board 5 (lines: +++, ---, 2, 5, 4).
   keys("[DOWN] [RET] " + downs(14) + "[RET] ");
-  run(BoardKind::message, "[DOWN] [RET] [DOWN] [DOWN] [RET] [ESC] [ESC] [ESC] N Y");
+  run(store::BoardKind::message, "[DOWN] [RET] [DOWN] [DOWN] [RET] [ESC] [ESC] [ESC] N Y");
   const store::MessageBoardRecord& board = messages_[1];
   for (int n = 0; n < 256; ++n) EXPECT_EQ(board.jump_reply_denied(n), n != 1 && n != 5) << n;
   // The list at column 16, row 3, as it stood after "---": every board denied.
@@ -212,7 +212,7 @@ TEST_F(AttributeScreen, AllowAllClearsEveryBit) {
     for (int n = 0; n < 256; n += 3) boards[2].set_jump_reply_denied(n, true);
   });
   keys("[DOWN] [DOWN] [RET] " + downs(14) + "[RET] ");
-  run(BoardKind::message, "[RET] [ESC] [ESC] [ESC] N Y");
+  run(store::BoardKind::message, "[RET] [ESC] [ESC] [ESC] N Y");
   EXPECT_EQ(messages_[2].denied_jump_reply_count(), 0);
 }
 

@@ -43,7 +43,7 @@ class BoardEditorTest : public toolkit_testing::ToolkitTest {
 
   // Runs the editor of `kind` on the keys queued so far and `script`; the
   // screens of earlier runs are forgotten.
-  void run(setup::BoardKind kind, std::string_view script) {
+  void run(store::BoardKind kind, std::string_view script) {
     screens_.clear();
     keys(script);
     setup::run_board_tree_editor(context_, kind);

@@ -20,7 +20,7 @@ using board_testing::BoardEditorTest;
 using board_testing::link;
 using board_testing::operator""_sjis;
 using board_testing::ScreenText;
-using setup::BoardKind;
+using store::BoardKind;
 using testing_support::read_fixture;
 
 // A view line as the editor draws it (a tree's shorter line is padded by the
@@ -52,7 +52,7 @@ void small_tree(store::MessageBoardTree& boards) {
 
 TEST_F(TreeEditor, DrawsPrefixesConnectorsAndNumbers) {
   write_messages(small_tree);
-  run(BoardKind::message, "[ESC] N Y");
+  run(store::BoardKind::message, "[ESC] N Y");
   const auto& rows = shown_before(3);
   EXPECT_EQ(item_row(rows, 1), view_line("(TOP)", 0, "メッセージトップ"));
   EXPECT_EQ(item_row(rows, 2), board_line(" |----(MESS001)", 1));
@@ -70,7 +70,7 @@ TEST_F(TreeEditor, LoneLeadBytesAndControlBytesAreDrawnAsBlanks) {
     boards[2].label.assign("AB\x81");
     boards[3].set_name_with_full_capacity("X\nY\x9f");
   });
-  run(BoardKind::message, "[ESC] N Y");
+  run(store::BoardKind::message, "[ESC] N Y");
   const auto& rows = shown_before(3);
   EXPECT_EQ(item_row(rows, 3), board_line(" |    |----[AB ]", 2));
   EXPECT_EQ(item_row(rows, 4), view_line(" |    ･----[MESS003]", 3, "X Y "));
@@ -81,7 +81,7 @@ TEST_F(TreeEditor, DeleteIsRefusedForTheTopAndForATreeWithChildren) {
   write_messages(small_tree);
   // D on the top, D on tree 1, then push its two boards and pop them under
   // tree 4, and D on tree 1 again.
-  run(BoardKind::message,
+  run(store::BoardKind::message,
       "D X [DOWN] D X [DOWN] [DEL] [DEL] [INS] [RET] [INS] [RET] [UP] D Y [ESC] N Y");
   EXPECT_TRUE(ever_shown("ツリートップは削除できません"_sjis));
   EXPECT_TRUE(ever_shown("子階層が空で無いので削除できません"_sjis));
@@ -97,7 +97,7 @@ TEST_F(TreeEditor, DeleteIsRefusedForTheTopAndForATreeWithChildren) {
 
 TEST_F(TreeEditor, DeletedFileBoardKeepsBeingInUse) {
   write_files([](store::FileBoardTree& boards) { link(boards, 0, 1); });
-  run(BoardKind::file, "[DOWN] D Y [ESC] N Y");
+  run(store::BoardKind::file, "[DOWN] D Y [ESC] N Y");
   EXPECT_EQ(files_[1].parent, -1);
   EXPECT_EQ(files_[1].in_use, 1);
   EXPECT_TRUE(files_[0].children.empty());
@@ -122,7 +122,7 @@ TEST_F(TreeEditor, FreeBoardsArePlacedAtTheCursor) {
   };
   write_messages(small_tree);
   for (const Case& c : cases) {
-    run(BoardKind::message, std::string(c.keys) + " [ESC] N Y");
+    run(store::BoardKind::message, std::string(c.keys) + " [ESC] N Y");
     EXPECT_EQ(messages_[0].children, c.top) << c.what;
     EXPECT_EQ(messages_[1].children, c.tree_1) << c.what;
     EXPECT_EQ(messages_[6].parent, c.parent_of_6) << c.what;
@@ -142,7 +142,7 @@ TEST_F(TreeEditor, BoardMenuListsTheFreeRecordsInTheirForms) {
     boards[3].is_tree = 1;
     boards[200].one_line = 1;
   });
-  run(BoardKind::message, "K [ESC] [ESC] N Y");
+  run(store::BoardKind::message, "K [ESC] [ESC] N Y");
   // The menu's frame at column 10, row 3; its title from column 12.
   const auto& rows = shown_before(4);
   EXPECT_EQ(rows[2].sjis.substr(9, 18), "+- ボード番号選択 "_sjis.sjis);
@@ -156,20 +156,20 @@ TEST_F(TreeEditor, NoFreeBoardMeansNoMenu) {
   write_files([](store::FileBoardTree& boards) {
     for (int n = 1; n < 256; ++n) link(boards, 0, n);
   });
-  run(BoardKind::file, "K [ESC] N Y");  // K ends at once: the next key leaves
+  run(store::BoardKind::file, "K [ESC] N Y");  // K ends at once: the next key leaves
   EXPECT_EQ(files_[0].children.size(), 255u);
 }
 
 TEST_F(TreeEditor, TreeStackHoldsSevenMessageOrEightFileEntries) {
   struct Case {
-    BoardKind kind;
+    store::BoardKind kind;
     int held;
   };
-  for (const Case c : {Case{BoardKind::message, 7}, Case{BoardKind::file, 8}}) {
+  for (const Case c : {Case{store::BoardKind::message, 7}, Case{store::BoardKind::file, 8}}) {
     auto nine = [](store::BoardTree& boards) {
       for (int n = 1; n <= 9; ++n) link(boards, 0, n, n == 2);
     };
-    if (c.kind == BoardKind::message)
+    if (c.kind == store::BoardKind::message)
       write_messages(nine);
     else
       write_files(nine);
@@ -181,12 +181,12 @@ TEST_F(TreeEditor, TreeStackHoldsSevenMessageOrEightFileEntries) {
     script += " [ESC] N Y";
     run(c.kind, script);
 
-    store::BoardTree& boards = c.kind == BoardKind::message
+    store::BoardTree& boards = c.kind == store::BoardKind::message
                                    ? static_cast<store::BoardTree&>(messages_)
                                    : static_cast<store::BoardTree&>(files_);
     const std::size_t before_leave = 3 + static_cast<std::size_t>(c.held) + 2;
     const std::string stack_row = shown_before(before_leave)[23].sjis;
-    const std::string prefix = c.kind == BoardKind::message ? "MESS" : "FILE";
+    const std::string prefix = c.kind == store::BoardKind::message ? "MESS" : "FILE";
     std::string expected = "  [" + prefix + "001 ] (" + prefix + "002 ) ";
     for (int n = 3; n <= c.held; ++n) expected += store::format("[%s%03d ] ", prefix.c_str(), n);
     if (c.held == 8) expected.resize(80);  // the eighth entry starts in column 80
@@ -220,7 +220,7 @@ void renumber_tree(store::MessageBoardTree& boards) {
 TEST_F(TreeEditor, RenumberExchangesTwoPlacesAndEveryReference) {
   write_messages(renumber_tree);
   // Line 3 is tree 5: its attribute screen, item 1, the ninth line of the menu.
-  run(BoardKind::message,
+  run(store::BoardKind::message,
       "[DOWN] [DOWN] [RET] [RET] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [RET] "
       "[ESC] [ESC] N Y");
   const store::MessageBoardRecord& moved = messages_[9];
@@ -250,7 +250,8 @@ TEST_F(TreeEditor, RenumberKeepsTheTreeStackInStep) {
   write_messages(renumber_tree);
   // Push board 1 (line 2), renumber board 3 (then line 4) to 1, and pop
   // after it: the stack entry followed its record to 3.
-  run(BoardKind::message, "[DOWN] [DEL] [DOWN] [DOWN] [RET] [RET] [RET] [ESC] [INS] [ESC] N Y");
+  run(store::BoardKind::message,
+      "[DOWN] [DEL] [DOWN] [DOWN] [RET] [RET] [RET] [ESC] [INS] [ESC] N Y");
   EXPECT_EQ(messages_[1].default_jump, 5);  // board 3's settings moved to 1
   EXPECT_EQ(messages_[3].label.str(), "MESS003");
   EXPECT_EQ(messages_[0].children, (std::vector<std::int16_t>{5, 1, 3}));
@@ -259,13 +260,13 @@ TEST_F(TreeEditor, RenumberKeepsTheTreeStackInStep) {
 
 TEST_F(TreeEditor, TopTreeKeepsItsNumber) {
   write_messages(small_tree);
-  run(BoardKind::message, "[RET] [RET] X [ESC] [ESC] N Y");
+  run(store::BoardKind::message, "[RET] [RET] X [ESC] [ESC] N Y");
   EXPECT_TRUE(ever_shown("トップツリーは番号変更できません"_sjis));
   EXPECT_EQ(messages_[0].label.str(), "TOP");
 }
 
 TEST_F(TreeEditor, MissingRecordFileGivesAFreshTree) {
-  run(BoardKind::message, "X [ESC] N Y");
+  run(store::BoardKind::message, "X [ESC] N Y");
   EXPECT_TRUE(ever_shown("メッセージボードコンフィグが無いので、新しく作ります"_sjis));
   // Only the top's line, the window as wide as it.
   const auto& rows = shown_before(3);
@@ -279,7 +280,7 @@ TEST_F(TreeEditor, ShortRecordFileStopsTheEditor) {
   write_files([](store::FileBoardTree& boards) { link(boards, 0, 1); });
   const std::string whole = home_file("FBOARD.BIN");
   dir_.write_file("home/FBOARD.BIN", whole.substr(0, 3 * 128 + 5));
-  run(BoardKind::file, "X X");
+  run(store::BoardKind::file, "X X");
   EXPECT_TRUE(ever_shown("3 番以降のファイルボードコンフィグが読めません"_sjis));
   EXPECT_TRUE(ever_shown("おかしい"_sjis));
   EXPECT_EQ(home_file("FBOARD.BIN"), whole.substr(0, 3 * 128 + 5));
@@ -288,7 +289,7 @@ TEST_F(TreeEditor, ShortRecordFileStopsTheEditor) {
 TEST_F(TreeEditor, SavingUnchangedGivesTheSameFiles) {
   for (const char* name : {"MBOARD.BIN", "MCHAIN.BIN"})
     dir_.write_file(std::string("home/") + name, read_fixture(std::string("mess_") + name));
-  run(BoardKind::message, "[ESC] Y");
+  run(store::BoardKind::message, "[ESC] Y");
   EXPECT_TRUE(home_file("MBOARD.BIN") == read_fixture("mess_MBOARD.BIN"));
   EXPECT_EQ(home_file("MCHAIN.BIN"), read_fixture("mess_MCHAIN.BIN"));
 }
@@ -304,7 +305,7 @@ TEST_F(TreeEditor, SaveIsRefusedWhileAMaintenanceRunOnTheTreeIsUnfinished) {
   dir_.write_file("home/KZM.JNL", std::string(bytes.begin(), bytes.end()));
   for (const char* name : {"MBOARD.BIN", "MCHAIN.BIN"})
     dir_.write_file(std::string("home/") + name, read_fixture(std::string("mess_") + name));
-  run(BoardKind::message, "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y");
+  run(store::BoardKind::message, "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y");
   EXPECT_TRUE(ever_shown({"KZM のメンテナンスが途中なのでセーブできません"}));
   EXPECT_TRUE(home_file("MBOARD.BIN") == read_fixture("mess_MBOARD.BIN"));
   EXPECT_EQ(home_file("MCHAIN.BIN"), read_fixture("mess_MCHAIN.BIN"));
@@ -431,7 +432,7 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
       if (c.first_write_fails)
         full_disk = std::make_unique<platform::fault_injection::Countdown>(
             platform::fault_injection::Operation::write, 1);
-      run(BoardKind::message, c.keys);
+      run(store::BoardKind::message, c.keys);
     }
     for (const char* text : c.shown) EXPECT_TRUE(ever_shown({text})) << text;
     for (const char* text : c.not_shown) EXPECT_FALSE(ever_shown({text})) << text;
@@ -461,7 +462,7 @@ TEST_F(TreeEditor, HostileRecordsAndALoopingChainDoNoHarm) {
   // The box about 1 listed twice, the default jump menu of 4, the level menu
   // of 1, a refused delete, a push and a pop, K, then save and replace the
   // chain file.
-  run(BoardKind::message,
+  run(store::BoardKind::message,
       "X [DOWN] [RET] [F03] [UP] [UP] [UP] [RET] [RET] [ESC] "
       "[DOWN] [RET] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [DOWN] [RET] [RET] [ESC] "
       "D X [DEL] [F03] [INS] [F03] K [RET] [RET] [ESC] Y Y");

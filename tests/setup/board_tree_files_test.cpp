@@ -82,7 +82,7 @@ TEST_F(FileTreeSession, SavedFilesEqualTheConvertersOfTheSameTree) {
   keys(repeat("[DOWN]", 6) + "[RET] [F03] [RET]");
   keys("[DOWN] [RET] [ESC]");
 
-  run(setup::BoardKind::file, "[ESC] Y");
+  run(store::BoardKind::file, "[ESC] Y");
   EXPECT_TRUE(same_records(home_file("FBOARD.BIN"), read_fixture("file_FBOARD.BIN")));
   EXPECT_EQ(home_file("FCHAIN.BIN"), read_fixture("file_FCHAIN.BIN"));
 }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace store {
+namespace platform {
 
 constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
@@ -27,4 +27,4 @@ constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b
   return true;
 }
 
-}  // namespace store
+}  // namespace platform

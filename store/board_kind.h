@@ -1,8 +1,8 @@
 // The two board trees of the system: message boards and file boards.
 #pragma once
 
-namespace maint {
+namespace store {
 
 enum class BoardKind { message, file };
 
-}  // namespace maint
+}  // namespace store
