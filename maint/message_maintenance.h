@@ -6,8 +6,8 @@
 
 #include <string_view>
 
+#include "maint/engine/message_prune.h"
 #include "maint/maintenance_context.h"
-#include "maint/message_prune.h"
 #include "platform/file.h"
 
 namespace maint {

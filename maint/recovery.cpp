@@ -1,6 +1,6 @@
 #include "maint/recovery.h"
 
-#include "maint/maintenance_journal.h"
+#include "maint/engine/maintenance_journal.h"
 #include "store/format.h"
 #include "toolkit/message_window.h"
 #include "toolkit/yes_no_prompt.h"

@@ -9,7 +9,7 @@
 #include "maint/commands/command_report.h"
 #include "maint/commands/json.h"
 #include "maint/engine/compaction.h"
-#include "maint/message_prune.h"
+#include "maint/engine/message_prune.h"
 #include "maint/recovery.h"
 #include "platform/file.h"
 #include "platform/home.h"

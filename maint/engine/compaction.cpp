@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "maint/maintenance_journal.h"
+#include "maint/engine/maintenance_journal.h"
+#include "maint/engine/whole_file.h"
 #include "maint/maintenance_texts.h"
-#include "maint/whole_file.h"
 #include "platform/ascii.h"
 #include "platform/home.h"
 #include "platform/safe_save.h"

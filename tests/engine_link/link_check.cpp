@@ -4,7 +4,7 @@
 // program is the test; it does nothing when run.
 #include "maint/engine/check.h"
 #include "maint/engine/compaction.h"
-#include "maint/message_prune.h"
+#include "maint/engine/message_prune.h"
 
 int main(int argc, char**) {
   // Taken only when asked for, so that nothing runs; the linker needs them all.

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "maint/maintenance_journal.h"
+#include "maint/engine/maintenance_journal.h"
 #include "maint_fixture.h"
 #include "platform/home_lock.h"
 #include "store/file_entry.h"

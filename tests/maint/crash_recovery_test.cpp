@@ -15,8 +15,8 @@
 
 #include "maint/board_list.h"
 #include "maint/commands/command_line.h"
+#include "maint/engine/maintenance_journal.h"
 #include "maint/file_maintenance.h"
-#include "maint/maintenance_journal.h"
 #include "maint/message_maintenance.h"
 #include "maint/recovery.h"
 #include "maint_fixture.h"

@@ -1,4 +1,4 @@
-#include "maint/whole_file.h"
+#include "maint/engine/whole_file.h"
 
 #include "platform/sjis_bytes.h"
 

@@ -1,4 +1,4 @@
-#include "maint/message_prune.h"
+#include "maint/engine/message_prune.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "maint/engine/header_image.h"
-#include "maint/maintenance_journal.h"
+#include "maint/engine/maintenance_journal.h"
 #include "maint/maintenance_texts.h"
 #include "platform/file_state.h"
 #include "platform/home.h"

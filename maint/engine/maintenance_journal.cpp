@@ -1,10 +1,10 @@
-#include "maint/maintenance_journal.h"
+#include "maint/engine/maintenance_journal.h"
 
 #include <algorithm>
 #include <ctime>
 #include <utility>
 
-#include "maint/whole_file.h"
+#include "maint/engine/whole_file.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
 #include "platform/open_files.h"
