@@ -1,6 +1,7 @@
 #include "maint/recovery.h"
 
 #include "maint/engine/maintenance_journal.h"
+#include "maint/maintenance_texts.h"
 #include "store/format.h"
 #include "toolkit/message_window.h"
 #include "toolkit/yes_no_prompt.h"
@@ -9,7 +10,6 @@ namespace maint {
 
 namespace {
 
-constexpr const char* kUnfinishedLine = "前回のメンテナンスが終了していません";
 constexpr const char* kRunLine = "%s  %s 開始";
 constexpr const char* kRestoreQuestion = "実行前の状態に戻しますか";
 constexpr const char* kRestored = "実行前の状態に戻しました";
@@ -58,7 +58,7 @@ void offer_recovery(toolkit::Toolkit& tk, MaintenanceRecords& records, const std
   toolkit::MessageWindow notice(tk);
   notice.set_frame_colour(toolkit::colour::yellow);
   notice.set_alignment(toolkit::Alignment::centred);
-  notice.add_line(kUnfinishedLine);
+  notice.add_line(texts::kUnfinishedRun);
   notice.add_line(store::format(kRunLine, describe_board(records, journal).c_str(),
                                 describe_time(journal.started).c_str()));
   // Above the question, which stands in the middle of the screen.

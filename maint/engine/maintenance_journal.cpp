@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "maint/engine/whole_file.h"
+#include "maint/maintenance_texts.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
 #include "platform/open_files.h"
@@ -16,7 +17,6 @@ namespace maint {
 
 namespace {
 
-constexpr const char* kUnfinished = "前回のメンテナンスが終了していません";
 constexpr const char* kUnreadable = "%s が読めません";
 constexpr const char* kCannotKeep = "%s の控えが作れません";
 constexpr const char* kCannotWrite = "%s が書けません";
@@ -112,7 +112,7 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
       return false;
     case store::JournalRead::ok:
       if (!last.finished) {
-        problem_ = kUnfinished;
+        problem_ = texts::kUnfinishedRun;
         return false;
       }
       break;
