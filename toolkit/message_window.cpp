@@ -47,10 +47,6 @@ void MessageWindow::show_and_wait() {
 namespace {
 
 void message_box(MessageWindow& window, std::uint16_t frame, std::string_view text) {
-  if (const Toolkit::BoxSink& sink = window.toolkit().box_sink()) {
-    sink(frame == colour::red ? Toolkit::BoxKind::error : Toolkit::BoxKind::notice, text);
-    return;
-  }
   window.set_frame_colour(frame);
   window.set_alignment(Alignment::centred);
   window.add_line(text);

@@ -104,14 +104,6 @@ class Toolkit {
   // of the windows stay as they were.
   void print_over_screen(std::string_view sjis);
 
-  // An unattended run (KZM's command line): the text of every notice and
-  // error box goes to the sink instead of the screen, and no key is read for
-  // it. Unset, the boxes are shown and wait for a key.
-  enum class BoxKind { notice, error };
-  using BoxSink = std::function<void(BoxKind, std::string_view)>;
-  void set_box_sink(BoxSink sink) { box_sink_ = std::move(sink); }
-  const BoxSink& box_sink() const { return box_sink_; }
-
   // Reads a key through the before-read and idle hooks, folds the function
   // keys, stores the code as the last key and returns it.
   KeyCode read_key();
@@ -158,7 +150,6 @@ class Toolkit {
   int start_column_ = 1, start_row_ = 1;
 
   int print_column_ = 1;
-  BoxSink box_sink_;
   std::function<void()> before_read_;
   std::function<void()> idle_;
   int poll_interval_ms_ = 250;
