@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/safe_save.h"
 #include "store/board_directory.h"
 #include "store/format.h"
@@ -188,6 +189,26 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   // A list that could not be rewritten keeps its lines in the scratch copy.
   if (result == 0 || !list_truncated) platform::remove_file(scratch);
   return result;
+}
+
+AliasLineTarget alias_line_target(const FileBoardTree& boards, std::string_view line) {
+  constexpr std::size_t kLabelWidth = 8;
+  constexpr std::size_t kNumberColumn = 9;
+  AliasLineTarget target;
+  std::string_view label = line.substr(0, std::min(kLabelWidth, line.size()));
+  label = label.substr(0, std::min(label.find(' '), label.size()));
+  for (int b = 0; b < kBoardCount && target.board < 0; ++b)
+    if (platform::equals_ignoring_ascii_case(boards[b].label.view(), label)) target.board = b;
+  // Bounded, so that a long run of digits never wraps into a real number.
+  std::size_t i = kNumberColumn;
+  while (i < line.size() && platform::is_c_space(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+  long value = 0;
+  while (i < line.size() && platform::is_ascii_digit(line[i]) && value < 100000)
+    value = value * 10 + (line[i++] - '0');
+  target.number = static_cast<int>(negative ? -value : value);
+  return target;
 }
 
 std::unique_ptr<AliasListReader> AliasListReader::open(std::string_view path) {

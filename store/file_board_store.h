@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/text_file.h"
@@ -85,6 +86,16 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias);
 // `target`, by way of a scratch copy with the extension ".$$$" that is
 // deleted afterwards. The list is rewritten only once the copy is complete.
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias);
+
+// The alias entry that a line of an alias list names: `board` is the first
+// file board, counting from 0, whose label equals the line's first 8
+// characters up to a blank (ASCII case ignored), -1 when none does; `number`
+// the decimal value from column 10, as atoi reads it (0 without one).
+struct AliasLineTarget {
+  int board = -1;
+  int number = 0;
+};
+AliasLineTarget alias_line_target(const FileBoardTree& boards, std::string_view line);
 
 // Reads an alias list: the next non-empty line, at most 79 characters of it.
 class AliasListReader {

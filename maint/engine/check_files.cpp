@@ -20,8 +20,6 @@ namespace {
 constexpr long kEntrySize = static_cast<long>(store::kFileEntrySize);
 constexpr int kHighestEntry = 9999;  // the four digits of the numbered files
 constexpr int kMostEntries = 32767;  // entry numbers are 16-bit
-constexpr std::size_t kLabelWidth = 8;
-constexpr std::size_t kNumberColumn = 9;
 const char* const kIndexFiles[] = {"FILENAME.FDR", "ID.FDR", "COMMENT.FDR"};
 
 std::string upper(std::string_view name) {
@@ -41,29 +39,6 @@ int numbered_file(std::string_view upper_name, std::string& extension) {
   }
   extension = std::string(upper_name.substr(9));
   return number;
-}
-
-// The board that an alias list line names: the first file board, counting
-// from 0, whose label equals the line's first 8 characters up to a blank.
-int board_of_line(const store::FileBoardTree& tree, std::string_view line) {
-  std::string_view label = line.substr(0, std::min(kLabelWidth, line.size()));
-  label = label.substr(0, std::min(label.find(' '), label.size()));
-  for (int b = 0; b < store::kBoardCount; ++b)
-    if (platform::equals_ignoring_ascii_case(tree[b].label.view(), label)) return b;
-  return -1;
-}
-
-// The decimal value from column 10, as atoi reads it.
-int number_of_line(std::string_view line) {
-  if (line.size() <= kNumberColumn) return 0;
-  std::size_t i = kNumberColumn;
-  while (i < line.size() && platform::is_c_space(line[i])) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
-  long value = 0;
-  while (i < line.size() && platform::is_ascii_digit(line[i]) && value < 100000)
-    value = value * 10 + (line[i++] - '0');
-  return static_cast<int>(negative ? -value : value);
 }
 
 struct FileBoardCheck {
@@ -103,8 +78,10 @@ void check_alias_entry(FileBoardCheck& c, int number, const store::FileEntry& en
   const auto& lines = c.boards.alias_lines(target_board, target_number);
   bool listed = false;
   if (target->has_aliases() && lines)
-    for (const std::string& l : *lines)
-      listed |= board_of_line(tree, l) == c.board.number && number_of_line(l) == number;
+    for (const std::string& l : *lines) {
+      const store::AliasLineTarget named = store::alias_line_target(tree, l);
+      listed |= named.board == c.board.number && named.number == number;
+    }
   if (!listed)
     c.add(FindingKind::alias_unlisted, number, "", "alias_board",
           entry_name(target_board, target_number), line);
@@ -120,8 +97,7 @@ void check_alias_list(FileBoardCheck& c, int number) {
   const store::FileBoardTree& tree = c.boards.tree();
   for (std::size_t k = 0; k < lines->size(); ++k) {
     const std::string& line = (*lines)[k];
-    const int alias_board = board_of_line(tree, line);
-    const int alias_number = number_of_line(line);
+    const auto [alias_board, alias_number] = store::alias_line_target(tree, line);
     const std::vector<store::FileEntry>* entries =
         alias_board >= 0 ? c.boards.entries(alias_board) : nullptr;
     const bool stands_for_this =

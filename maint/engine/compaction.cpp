@@ -30,10 +30,6 @@ constexpr const char* kProgressTitle = "ファイルヘッダ最適化";
 constexpr const char* kIndexFiles[] = {"FILENAME.FDR", "ID.FDR", "COMMENT.FDR"};
 
 constexpr long kEntrySize = static_cast<long>(store::kFileEntrySize);
-// An alias list line: the board label in its first 8 characters, the entry
-// number from column 10.
-constexpr std::size_t kLabelWidth = 8;
-constexpr std::size_t kNumberColumn = 9;
 
 // Whether the file is there, readable or not: a body that cannot be opened is
 // still a body, and taking it for missing would drop its entry and let the
@@ -223,15 +219,8 @@ void Compaction::repoint_aliases(int i, int j) {
   store::EntryHandle alias(boards_);
   std::string line;
   while (list->next(line)) {
-    const std::string_view text = line;
-    const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
-    int c = 0;
-    while (c < store::kBoardCount &&
-           !platform::equals_ignoring_ascii_case(boards_[c].label.view(), label))
-      ++c;
-    if (c == store::kBoardCount || c == b_) continue;
-    const int m =
-        text.size() > kNumberColumn ? static_cast<int>(std::atol(line.c_str() + kNumberColumn)) : 0;
+    const auto [c, m] = store::alias_line_target(boards_, line);
+    if (c < 0 || c == b_) continue;
     if (alias.load(c, m, false) != 0) continue;
     store::FileEntry& found = alias.entry();
     // A line left behind may name an entry that stands for something else
@@ -406,13 +395,8 @@ void CompactionPlan::plan_repointing(int i) {
   if (!list) return;
   std::string line;
   while (list->next(line)) {
-    const std::string_view text = line;
-    const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
-    int c = 0;
-    while (c < store::kBoardCount &&
-           !platform::equals_ignoring_ascii_case(boards_[c].label.view(), label))
-      ++c;
-    if (c == store::kBoardCount || c == b_) continue;
+    const int c = store::alias_line_target(boards_, line).board;
+    if (c < 0 || c == b_) continue;
     const std::string header = store::file_header_path(boards_[c]);
     if (journal_.planned(header)) continue;
     if (header_there(c)) journal_.keep(header, KeepAs::copy);
@@ -556,15 +540,8 @@ void Forecaster::repoint(int i, int j, const std::string& list_path) {
   if (!list) return;
   std::string line;
   while (list->next(line)) {
-    const std::string_view text = line;
-    const std::string_view label = text.substr(0, std::min(text.find(' '), kLabelWidth));
-    int c = 0;
-    while (c < store::kBoardCount &&
-           !platform::equals_ignoring_ascii_case(boards_[c].label.view(), label))
-      ++c;
-    if (c == store::kBoardCount || c == b_) continue;
-    const int m =
-        text.size() > kNumberColumn ? static_cast<int>(std::atol(line.c_str() + kNumberColumn)) : 0;
+    const auto [c, m] = store::alias_line_target(boards_, line);
+    if (c < 0 || c == b_) continue;
     store::FileEntry found;
     if (!read_entry_of(boards_, c, m, found)) continue;
     if (found.alias_board != b_ || found.alias_number != i) continue;

@@ -170,3 +170,25 @@ TEST(FileBoardTreeScan, ReadingARecordCountsItsEntries) {
 }
 
 }  // namespace
+
+TEST(AliasLine, NamesTheFirstBoardWithItsLabelAndTheNumberFromColumnTen) {
+  store::FileBoardTree boards;  // default labels FILE000 ... FILE255
+  const struct {
+    const char* line;
+    int board;
+    int number;
+  } cases[] = {
+      {"FILE007  12  ", 7, 12},             // as the store writes it
+      {"file003  -4", 3, -4},               // case ignored, a sign as atoi reads it
+      {"FILE003  X9", 3, 0},                // no digits at column 10
+      {"FILE00312345", -1, 345},            // no blank: the label is 8 characters
+      {"NOWHERE  5", -1, 5},                // no such board
+      {"FILE002  99999999999", 2, 999999},  // long digits never wrap to an entry
+      {"FILE002", 2, 0},
+  };
+  for (const auto& c : cases) {
+    const store::AliasLineTarget target = store::alias_line_target(boards, c.line);
+    EXPECT_EQ(target.board, c.board) << c.line;
+    EXPECT_EQ(target.number, c.number) << c.line;
+  }
+}
