@@ -13,6 +13,7 @@
 
 #include "maint/board_list_model.h"
 #include "maint/commands/prune_count.h"
+#include "maint/kzm_process.h"
 #include "maint/maintenance_main.h"
 #include "maint_fixture.h"
 #include "platform/console_device.h"
@@ -74,13 +75,10 @@ class CommandLineRuns : public ::testing::Test {
 
   // The exit code; standard output in `out`.
   int kzm(const std::string& root, const std::string& arguments, std::string& out) const {
-    const std::string command = "env -u TERM KZ_HOME='" + root + "/BBS' KZ_DRIVE_A='" + root +
-                                "' LC_ALL=C.UTF-8 timeout 60 setsid -w '" KZM_PATH "' " +
-                                arguments + " <&- >'" + tree_.path("stdout") + "' 2>'" +
-                                tree_.path("stderr") + "'";
-    const int status = std::system(command.c_str());
-    out = read_host_file(tree_.path("stdout"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testing_support::KzmRun run =
+        testing_support::run_kzm(arguments, root + "/BBS", root, tree_.root());
+    out = run.out;
+    return run.code;
   }
 
   // The boxes that the screens show for each board of a compaction, each

@@ -16,6 +16,7 @@
 #include <regex>
 
 #include "maint/board_list.h"
+#include "maint/kzm_process.h"
 #include "maint/maintenance_main.h"
 #include "platform/encoding.h"
 #include "platform/home_lock.h"
@@ -29,7 +30,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::KzmRun;
 using testing_support::read_host_file;
+using testing_support::run_kzm;
 
 std::string utf8(std::string_view sjis) {
   return platform::sjis_to_utf8(sjis);
@@ -47,11 +50,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-struct KzmRun {
-  int code = -1;
-  std::string out, err;  // UTF-8
-};
-
 class KzmCommands : public ::testing::Test {
  protected:
   // A small home: message boards 3-8 (3 the main one), file boards likewise,
@@ -67,17 +65,7 @@ class KzmCommands : public ::testing::Test {
   }
 
   KzmRun kzm(const std::string& arguments) const {
-    const std::string out = tree_.path("stdout"), err = tree_.path("stderr");
-    const std::string command = "cd '" + tree_.root() + "' && env -u TERM KZ_HOME='" +
-                                summary_.home + "' KZ_DRIVE_A='" + summary_.drive_root +
-                                "' LC_ALL=C.UTF-8 timeout 60 setsid -w '" KZM_PATH "' " +
-                                arguments + " <&- >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    KzmRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_host_file(out);
-    run.err = read_host_file(err);
-    return run;
+    return run_kzm(arguments, summary_.home, summary_.drive_root, tree_.root());
   }
 
   // Every file of drive A with its bytes and modification time.

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "maint/engine/maintenance_journal.h"
+#include "maint/kzm_process.h"
 #include "maint_fixture.h"
 #include "platform/home_lock.h"
 #include "store/file_entry.h"
@@ -24,12 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using maint_testing::MaintTest;
+using testing_support::KzmRun;
 using testing_support::read_host_file;
-
-struct KzmRun {
-  int code = -1;
-  std::string out, err;
-};
+using testing_support::run_kzm;
 
 template <class Record, std::size_t Size>
 std::vector<Record> records_of(const std::string& bytes) {
@@ -94,17 +92,7 @@ class CommandRuns : public MaintTest {
   }
 
   KzmRun kzm(const std::string& arguments) const {
-    const std::string out = tree_.path("stdout"), err = tree_.path("stderr");
-    const std::string command = "cd '" + tree_.root() + "' && env -u TERM KZ_HOME='" +
-                                tree_.path("A/BBS") + "' KZ_DRIVE_A='" + tree_.path("A") +
-                                "' LC_ALL=C.UTF-8 timeout 60 setsid -w '" KZM_PATH "' " +
-                                arguments + " <&- >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    KzmRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_host_file(out);
-    run.err = read_host_file(err);
-    return run;
+    return run_kzm(arguments, tree_.path("A/BBS"), tree_.path("A"), tree_.root());
   }
 
   const kzgen::MessageBoardSummary& message_board(bool one_line, bool wrapped) const {

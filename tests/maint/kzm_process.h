@@ -1,0 +1,21 @@
+// The real KZM run as a command-line process, as cron would run it: no
+// terminal (TERM unset, standard input closed, a session of its own), a UTF-8
+// locale and a time-out, so that a command that waited for a key would fail
+// instead of hanging the test.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+struct KzmRun {
+  int code = -1;         // the exit code; -1 when KZM did not exit by itself
+  std::string out, err;  // standard output and standard error, UTF-8
+};
+
+// Runs "KZM <arguments>" in `work_directory` (which also receives the captured
+// output) on the home `home` with drive A at `drive_a`.
+KzmRun run_kzm(const std::string& arguments, const std::string& home, const std::string& drive_a,
+               const std::string& work_directory);
+
+}  // namespace testing_support
