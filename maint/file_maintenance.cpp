@@ -11,7 +11,7 @@ namespace maint {
 
 namespace {
 
-constexpr const char* kTreeNotice = "ツリーはファイルメンテナンスの必要がありません";
+constexpr const char* kTreeNotice = texts::kFileTreeNotice;
 
 }  // namespace
 

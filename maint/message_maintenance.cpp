@@ -17,12 +17,12 @@ namespace maint {
 
 namespace {
 
-constexpr const char* kTreeNotice = "ツリーはメッセージメンテナンスの必要がありません";
-constexpr const char* kHeaderUnopenable = "%s がオープンできないので異常終了します";
-constexpr const char* kNoMessages = "メッセージは一つも登録されていません";
+using texts::kHeaderUnopenable;
+using texts::kNoMessages;
+constexpr const char* kTreeNotice = texts::kMessageTreeNotice;
 constexpr const char* kRangeLine = "メッセージは %d番～%d番 の %d個登録してあります";
 constexpr const char* kCountPrompt = "何個のメッセージを削除しますか >";
-constexpr const char* kRangeNotice = "1～%d の範囲の数を入力して下さい";
+using texts::kRangeNotice;
 
 // The count field sits in the dialog's second line, right after the prompt.
 constexpr int kDialogColumn = 15, kDialogLine = 10;

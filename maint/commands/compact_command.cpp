@@ -2,14 +2,15 @@
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
 #include "maint/commands/maintenance_runs.h"
+#include "maint/maintenance_texts.h"
 #include "platform/standard_output.h"
 
 namespace maint::commands {
 
 namespace {
 
-constexpr const char* kFileBoard = "ファイルボード";
-constexpr const char* kTreeNotice = "ツリーはファイルメンテナンスの必要がありません";
+constexpr const char* kFileBoard = texts::kFileBoards;
+constexpr const char* kTreeNotice = texts::kFileTreeNotice;
 
 }  // namespace
 

@@ -2,14 +2,15 @@
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
 #include "maint/commands/json.h"
+#include "maint/maintenance_texts.h"
 #include "store/format.h"
 
 namespace maint::commands {
 
 namespace {
 
-constexpr const char* kMessageHeading = "メッセージボード";
-constexpr const char* kFileHeading = "ファイルボード";
+constexpr const char* kMessageHeading = texts::kMessageBoards;
+constexpr const char* kFileHeading = texts::kFileBoards;
 constexpr const char* kSummary = "メッセージボード %d 個、ファイルボード %d 個";
 
 std::string without_trailing_blanks(std::string line) {

@@ -5,6 +5,7 @@
 #include "maint/commands/json.h"
 #include "maint/commands/maintenance_runs.h"
 #include "maint/commands/prune_count.h"
+#include "maint/maintenance_texts.h"
 #include "platform/file.h"
 #include "platform/standard_output.h"
 #include "store/format.h"
@@ -14,10 +15,10 @@ namespace maint::commands {
 
 namespace {
 
-constexpr const char* kMessageBoard = "メッセージボード";
-constexpr const char* kTreeNotice = "ツリーはメッセージメンテナンスの必要がありません";
-constexpr const char* kHeaderUnopenable = "%s がオープンできないので異常終了します";
-constexpr const char* kNoMessages = "メッセージは一つも登録されていません";
+constexpr const char* kMessageBoard = texts::kMessageBoards;
+using texts::kHeaderUnopenable;
+using texts::kNoMessages;
+constexpr const char* kTreeNotice = texts::kMessageTreeNotice;
 constexpr const char* kNothingToRemove = "削除するメッセージはありません";
 
 }  // namespace

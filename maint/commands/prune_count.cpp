@@ -1,5 +1,6 @@
 #include "maint/commands/prune_count.h"
 
+#include "maint/maintenance_texts.h"
 #include "platform/file.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
@@ -9,7 +10,7 @@ namespace maint::commands {
 
 namespace {
 
-constexpr const char* kRangeNotice = "1～%d の範囲の数を入力して下さい";
+using texts::kRangeNotice;
 
 }  // namespace
 

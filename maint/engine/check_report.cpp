@@ -116,10 +116,10 @@ std::string finding_line(const Finding& f) {
       line = "ファイルボードツリー";
       break;
     case Area::message_board:
-      line = "メッセージボード";
+      line = texts::kMessageBoards;
       break;
     case Area::file_board:
-      line = "ファイルボード";
+      line = texts::kFileBoards;
       break;
     case Area::user_file:
       line = "ＩＤファイル";

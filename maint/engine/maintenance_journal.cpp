@@ -254,8 +254,9 @@ std::vector<std::string> changed_since_run(const store::Journal& journal) {
 std::string describe_operation(const store::Journal& journal) {
   const bool prune = journal.operation == store::JournalOperation::prune;
   return store::format("%s %d の%s",
-                       journal.board_kind == store::JournalBoardKind::message ? "メッセージボード"
-                                                                              : "ファイルボード",
+                       journal.board_kind == store::JournalBoardKind::message
+                           ? texts::kMessageBoards
+                           : texts::kFileBoards,
                        journal.board_number, prune ? "メッセージ削除" : "ファイルヘッダ最適化");
 }
 
