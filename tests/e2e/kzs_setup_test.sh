@@ -28,7 +28,9 @@ start() {
   run="env LANG=C.UTF-8 LC_ALL=C.UTF-8 $settings KZ_DRIVE_A='$drive' KZ_HOME='$home' \
 KZ_SERIAL_CLOCK= '$kzs'"
   [ "${4:-}" != background ] || run="$run & echo \$! >'$work/pid'; wait \$!"
-  tmux_ start-server \; new-session -d -s kzs -x 80 -y 25 \
+  # The server outlives the session, so that a scenario that ends the
+  # session and starts another never races a server on its way out.
+  tmux_ start-server \; set -g exit-empty off \; new-session -d -s kzs -x 80 -y 25 \
     "cd '$home'; printf 'BEFORE-KZS\n'; $run; echo \"kzs-exit=\$?\"; exec sleep 600"
 }
 
