@@ -31,10 +31,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "comm")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The terminal programs draw with ncursesw (libncursesw6 and libtinfo6); the
-# rest is the C and C++ runtime. dpkg-shlibdeps finds the same libraries, with
-# the versions this build needs.
+# rest is the C runtime, and the C++ runtime where it is not linked in.
+# dpkg-shlibdeps finds the same libraries, with the versions this build needs.
 if(KZ_PACKAGE_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(KZ_STATIC_CXX_RUNTIME)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libncursesw6, libtinfo6")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6")
 endif()
