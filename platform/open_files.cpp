@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,7 +80,16 @@ void each_other_open_file(Found found) {
 }
 
 // The walk of the living snapshot, in the order of /proc; null when none.
-const std::vector<HeldFile>* snapshot_files = nullptr;
+// It is made when the first look needs it.
+std::vector<HeldFile>* snapshot_files = nullptr;
+bool snapshot_walk_done = false;
+
+void walk_into(std::vector<HeldFile>& files) {
+  each_other_open_file([&](int pid, const detail::FileIdentity& file) {
+    files.push_back({pid, file});
+    return false;
+  });
+}
 
 std::optional<std::size_t> index_of(const std::vector<detail::FileIdentity>& files,
                                     const detail::FileIdentity& file) {
@@ -108,6 +118,10 @@ std::optional<Holding> find_holding(const std::vector<FileIdentity>& files) {
   if (files.empty()) return std::nullopt;
   std::optional<Holding> holding;
   if (snapshot_files != nullptr) {
+    if (!snapshot_walk_done) {
+      walk_into(*snapshot_files);
+      snapshot_walk_done = true;
+    }
     // A file closed since the walk may have given its inode number to a new
     // one: a match is confirmed in that process as it is now.
     for (const HeldFile& held : *snapshot_files) {
@@ -124,19 +138,37 @@ std::optional<Holding> find_holding(const std::vector<FileIdentity>& files) {
   return holding;
 }
 
+bool surely_not_open(int directory, const std::string& name) {
+  const int fd =
+      openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Should another process open the file while the lease stands, its break
+  // is announced with SIGURG, which is ignored unless handled, instead of
+  // SIGIO, which would end this program; the opener waits the few
+  // microseconds until the lease is given back.
+  const bool granted = fcntl(fd, F_SETSIG, SIGURG) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (granted) fcntl(fd, F_SETLEASE, F_UNLCK);
+  close(fd);
+  return granted;
+}
+
+bool snapshot_walked() {
+  return snapshot_files != nullptr && snapshot_walk_done;
+}
+
 }  // namespace detail
 
-OpenFilesSnapshot::OpenFilesSnapshot() : files_(std::make_unique<std::vector<HeldFile>>()) {
-  each_other_open_file([&](int pid, const detail::FileIdentity& file) {
-    files_->push_back({pid, file});
-    return false;
-  });
-  outer_ = snapshot_files;
+OpenFilesSnapshot::OpenFilesSnapshot()
+    : files_(std::make_unique<std::vector<HeldFile>>()),
+      outer_(snapshot_files),
+      outer_walked_(snapshot_walk_done) {
   snapshot_files = files_.get();
+  snapshot_walk_done = false;
 }
 
 OpenFilesSnapshot::~OpenFilesSnapshot() {
   snapshot_files = outer_;
+  snapshot_walk_done = outer_walked_;
 }
 
 std::string program_name(int pid) {

@@ -29,11 +29,11 @@ std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_
 struct HeldFile;
 
 // While one lives, every look for other holders (find_other_holder, and the
-// saves' look at their targets) answers from one walk of /proc, made when it
-// was created: a program that checks its files once before it changes them
-// pays for the walk once, not per file. A process that opens one of the files
-// later goes unseen, as it would after a check at the start. Nested ones
-// answer from the innermost.
+// saves' look at their targets) answers from one walk of /proc, made when the
+// first look needs it: a program that checks its files once before it changes
+// them pays for the walk once, not per file. A process that opens one of the
+// files after the walk goes unseen, as it would after a check at the start.
+// Nested ones answer from the innermost.
 class OpenFilesSnapshot {
  public:
   OpenFilesSnapshot();
@@ -43,7 +43,8 @@ class OpenFilesSnapshot {
 
  private:
   std::unique_ptr<std::vector<HeldFile>> files_;
-  const std::vector<HeldFile>* outer_ = nullptr;
+  std::vector<HeldFile>* outer_ = nullptr;
+  bool outer_walked_ = false;
 };
 
 // The name of process `pid`, or "" when it cannot be read.
@@ -61,6 +62,18 @@ struct Holding {
   std::size_t index;
 };
 std::optional<Holding> find_holding(const std::vector<FileIdentity>& files);
+
+// True when the kernel vouches that nobody has file `name` of the open
+// directory `directory` open: it grants a write lease on a file only then, and
+// this asks for one and gives it back at once. False when someone has it open
+// (this process too, through another descriptor) or the kernel cannot say (not
+// the file's owner, leases off, a file system without them): the caller then
+// looks through /proc. Cheaper than the walk by a thousand times.
+bool surely_not_open(int directory, const std::string& name);
+
+// Whether a living snapshot has made its walk already, so that its answer
+// costs nothing more.
+bool snapshot_walked();
 }  // namespace detail
 
 }  // namespace platform

@@ -146,9 +146,12 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
       detail::report(FileProblem::failed, dos_path, errno);
       return nullptr;
     }
-    const auto holding = holders == Holders::refuse
-                             ? detail::find_holding({{old.st_dev, old.st_ino}})
-                             : std::nullopt;
+    // The kernel's word that nobody has the file open saves the walk of
+    // /proc, unless a snapshot has walked already and answers for free.
+    const bool look =
+        holders == Holders::refuse &&
+        (detail::snapshot_walked() || !detail::surely_not_open(parent->fd(), parent->name()));
+    const auto holding = look ? detail::find_holding({{old.st_dev, old.st_ino}}) : std::nullopt;
     if (holding) {
       detail::report_holder(dos_path, holding->pid, program_name(holding->pid));
       return nullptr;

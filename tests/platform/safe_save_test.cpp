@@ -172,6 +172,32 @@ TEST_F(SafeSaveTest, RefusesLinksNonFilesAndFilesHeldOpen) {
   EXPECT_FALSE(platform::find_other_holder({"A:\\BBS\\REAL.BIN", "A:\\BBS\\NONE.BIN"}));
 }
 
+// The kernel's word spares the walk of /proc only when nobody, this process
+// included, has the file open; a snapshot made before still refuses a held file.
+TEST_F(SafeSaveTest, OnlyAFileNobodyHasOpenSkipsTheLookThroughProc) {
+  tree_.write_file("a/BBS/FREE.BIN", "free");
+  tree_.write_file("a/BBS/HELD.BIN", "held");
+  tree_.write_file("a/BBS/MINE.BIN", "mine");
+  const int directory = open(tree_.path("a/BBS").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  Holder holder(tree_.path("a/BBS/HELD.BIN"));
+  const int mine = open(tree_.path("a/BBS/MINE.BIN").c_str(), O_RDONLY);
+  EXPECT_TRUE(platform::detail::surely_not_open(directory, "FREE.BIN"));
+  EXPECT_FALSE(platform::detail::surely_not_open(directory, "HELD.BIN"));
+  EXPECT_FALSE(platform::detail::surely_not_open(directory, "MINE.BIN"));
+  EXPECT_FALSE(platform::detail::surely_not_open(directory, "NONE.BIN"));
+  close(mine);
+  close(directory);
+
+  const platform::OpenFilesSnapshot snapshot;
+  EXPECT_TRUE(platform::save_whole_file("A:\\BBS\\FREE.BIN", bytes_of("new")));
+  EXPECT_FALSE(platform::save_whole_file("A:\\BBS\\HELD.BIN", bytes_of("new")));
+  EXPECT_EQ(platform::last_save_problem().problem, FileProblem::held_open);
+  EXPECT_EQ(platform::last_save_problem().pid, holder.pid());
+  EXPECT_EQ(tree_.read_file("a/BBS/FREE.BIN"), "new");
+  EXPECT_EQ(tree_.read_file("a/BBS/HELD.BIN"), "held");
+}
+
 TEST_F(SafeSaveTest, SecretsBecomeOwnerOnlyOthersKeepTheirMode) {
   tree_.write_file("a/BBS/KZ.DEF", "old");
   chmod(tree_.path("a/BBS/KZ.DEF").c_str(), 0644);
