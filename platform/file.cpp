@@ -219,6 +219,9 @@ bool File::copy_from(File& source, const std::function<void(long)>& progress) {
       copied = false;
       break;
     }
+    // The disk starts on each piece while the next is copied; the commit
+    // that follows waits for less.
+    sync_file_range(out, to - done, done, SYNC_FILE_RANGE_WRITE);
   }
   // The streams carry on after what was copied.
   const bool placed = std::fseek(source.stream_, static_cast<long>(from), SEEK_SET) == 0 &&

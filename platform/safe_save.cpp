@@ -408,6 +408,10 @@ void CommitBatch::defer(int fd) {
         return;
       }
     }
+    // The disk starts on a file's bytes now, while the run goes on, so that
+    // the commit at the end waits for less. Only a start: the commit is
+    // still what makes them safe.
+    if (S_ISREG(status.st_mode)) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   pending_.push_back(pending);
   // Committed on the way: the end commits what comes after.
