@@ -33,6 +33,12 @@ std::size_t complete_length(std::string_view text) {
   return text.size();
 }
 
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 void init_standard_output() {
@@ -43,7 +49,9 @@ void init_standard_output() {
 }
 
 void print(std::string_view sjis) {
-  if (!utf8_output) {
+  // ASCII is the same in both codesets: the progress marks that a
+  // conversion prints for every line go out as they are.
+  if (!utf8_output || (held_lead_byte.empty() && is_ascii(sjis))) {
     write_bytes(sjis);
     return;
   }
