@@ -179,7 +179,11 @@ bool File::copy_from(File& source, const std::function<void(long)>& progress) {
   if (from < 0 || to < 0) return false;
   // Pieces of a few megabytes, so that a progress display moves on.
   constexpr std::size_t kPiece = 8 << 20;
-  bool kernel_copy = true;
+  // The kernel copies page by page: from a source that lies across the
+  // pages of the target (a text cut at any byte) it is slower than large
+  // reads and writes, which then serve instead.
+  const long page = sysconf(_SC_PAGESIZE);
+  bool kernel_copy = page <= 0 || from % page == to % page;
   std::vector<char> buffer;
   bool copied = true;
   for (;;) {
