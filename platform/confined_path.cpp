@@ -83,13 +83,30 @@ int open_path(const std::string& base, const std::string& below, const std::stri
 
 int open_file(const HostPath& host, int flags, mode_t mode) {
   if (host.is_null_device) return ::open(host.path.c_str(), flags | O_CLOEXEC, mode);
+  if (host.directory_fd >= 0)
+    return open_beneath(host.directory_fd, host.name(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
   return open_path(host.base, host.below, host.path, flags | O_NOFOLLOW, mode);
+}
+
+int open_directory(const HostPath& host) {
+  if (host.is_null_device) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  if (host.directory_fd >= 0)
+    return open_beneath(host.directory_fd, host.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  return open_path(host.base, host.below, host.path, O_RDONLY | O_DIRECTORY, 0);
 }
 
 std::optional<Parent> Parent::open(const HostPath& host) {
   if (host.is_null_device || host.below.empty()) {
     errno = EISDIR;
     return std::nullopt;
+  }
+  if (host.directory_fd >= 0) {
+    const std::size_t slash = host.path.rfind('/');
+    return Parent(host.directory_fd, host.path.substr(0, slash == 0 ? 1 : slash), host.name(),
+                  false);
   }
   const std::size_t slash = host.below.rfind('/');
   const std::string name = slash == std::string::npos ? host.below : host.below.substr(slash + 1);
@@ -108,12 +125,15 @@ std::optional<Parent> Parent::open(const HostPath& host) {
 }
 
 Parent::Parent(Parent&& other) noexcept
-    : fd_(other.fd_), directory_(std::move(other.directory_)), name_(std::move(other.name_)) {
+    : fd_(other.fd_),
+      owned_(other.owned_),
+      directory_(std::move(other.directory_)),
+      name_(std::move(other.name_)) {
   other.fd_ = -1;
 }
 
 Parent::~Parent() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owned_) ::close(fd_);
 }
 
 std::string Parent::host_path(const std::string& name) const {

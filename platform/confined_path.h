@@ -10,6 +10,8 @@
 //   (EXDEV). Where the kernel has no openat2, no link on the way is followed.
 // - The last component is never followed: a link there is refused (ELOOP).
 // - A host absolute path ("/" as base) only refuses the link at its end.
+// - A path in a held directory (HostPath::directory_fd) is worked on from that
+//   directory's descriptor, which was opened beneath the base.
 // - Internal to platform/.
 #pragma once
 
@@ -25,6 +27,11 @@ namespace platform::confined {
 // open(2) of the path (flags without O_CLOEXEC and O_NOFOLLOW, which are
 // added), or -1 with errno set.
 int open_file(const HostPath& host, int flags, mode_t mode = 0);
+
+// The directory that the path names, opened (O_RDONLY) beneath the base; the
+// directory itself may be reached through a link beneath the base. -1 with
+// errno set.
+int open_directory(const HostPath& host);
 
 // The directory that holds the path's last component, opened beneath the base,
 // with that component's name; closed with the object.
@@ -42,9 +49,10 @@ class Parent {
   bool commit() const;  // fsync of the directory
 
  private:
-  Parent(int fd, std::string directory, std::string name)
-      : fd_(fd), directory_(std::move(directory)), name_(std::move(name)) {}
+  Parent(int fd, std::string directory, std::string name, bool owned = true)
+      : fd_(fd), owned_(owned), directory_(std::move(directory)), name_(std::move(name)) {}
   int fd_;
+  bool owned_;             // false: a held directory's descriptor, which the hold closes
   std::string directory_;  // host path of the directory ("" for the current one)
   std::string name_;
 };

@@ -4,9 +4,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/ascii.h"
@@ -90,6 +92,7 @@ struct Listing {
 };
 
 std::vector<Listing> listings;
+std::vector<std::unique_ptr<Held>> held_directories;
 std::uint64_t use_count = 0;
 std::size_t reads = 0;
 
@@ -165,7 +168,72 @@ const char* directory_argument(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
 }
 
+Held* held_by_path(std::string_view directory) {
+  for (const std::unique_ptr<Held>& held : held_directories)
+    if (held->path == directory) return held.get();
+  return nullptr;
+}
+
+Held* held_by_identity(dev_t device, ino_t inode) {
+  for (const std::unique_ptr<Held>& held : held_directories)
+    if (held->device == device && held->inode == inode) return held.get();
+  return nullptr;
+}
+
 }  // namespace
+
+const std::string* Held::find(std::string_view name) const {
+  const auto exact = types.find(std::string(name));
+  if (exact != types.end()) return &exact->first;
+  const auto group = groups.find(folded_name(name));
+  return group == groups.end() ? nullptr : &group->second.front();
+}
+
+void Held::insert(const std::string& name, unsigned char type) {
+  if (!types.emplace(name, type).second) return;
+  std::vector<std::string>& names = groups[folded_name(name)];
+  names.insert(std::lower_bound(names.begin(), names.end(), name), name);
+}
+
+void Held::erase(const std::string& name) {
+  if (types.erase(name) == 0) return;
+  const auto group = groups.find(folded_name(name));
+  if (group == groups.end()) return;
+  std::vector<std::string>& names = group->second;
+  const auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at != names.end() && *at == name) names.erase(at);
+  if (names.empty()) groups.erase(group);
+}
+
+bool hold(Held held) {
+  if (held_by_key(held.key) != nullptr || held_by_identity(held.device, held.inode) != nullptr) {
+    ::close(held.fd);
+    return false;
+  }
+  held_directories.push_back(std::make_unique<Held>(std::move(held)));
+  return true;
+}
+
+void release(const std::string& key) {
+  for (auto at = held_directories.begin(); at != held_directories.end(); ++at) {
+    if ((*at)->key != key) continue;
+    ::close((*at)->fd);
+    held_directories.erase(at);
+    return;
+  }
+}
+
+const Held* held_by_key(const std::string& key) {
+  for (const std::unique_ptr<Held>& held : held_directories)
+    if (held->key == key) return held.get();
+  return nullptr;
+}
+
+const Held* held_by_fd(int fd) {
+  for (const std::unique_ptr<Held>& held : held_directories)
+    if (held->fd == fd) return held.get();
+  return nullptr;
+}
 
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
   bool present = false;
@@ -207,34 +275,57 @@ void Update::remove(std::string_view host_path) {
 }
 
 void Update::note(std::string_view host_path, bool added) {
-  if (listings.empty()) return;
+  if (listings.empty() && held_directories.empty()) return;
   const std::size_t slash = host_path.rfind('/');
   std::string directory;
   if (slash != std::string_view::npos) directory = host_path.substr(0, slash == 0 ? 1 : slash);
   std::string name(slash == std::string_view::npos ? host_path : host_path.substr(slash + 1));
   if (name.empty() || name == "." || name == "..") return;
+  // A held directory's listing is edited without a look at the directory.
+  if (const Held* held = held_by_path(directory)) {
+    edits_.push_back(
+        {held->device, held->inode, std::move(directory), std::move(name), added, true});
+    return;
+  }
   // A second change in the same directory: its listing was just checked.
   for (const Edit& edit : edits_) {
     if (edit.directory == directory) {
       const dev_t device = edit.device;
       const ino_t inode = edit.inode;
-      edits_.push_back({device, inode, std::move(directory), std::move(name), added});
+      const bool held = edit.held;
+      edits_.push_back({device, inode, std::move(directory), std::move(name), added, held});
       return;
     }
   }
   struct stat status;
   if (stat(directory_argument(directory), &status) != 0) return;
+  // A held directory named by another path.
+  if (held_by_identity(status.st_dev, status.st_ino) != nullptr) {
+    edits_.push_back(
+        {status.st_dev, status.st_ino, std::move(directory), std::move(name), added, true});
+    return;
+  }
   Listing* listing = find_listing(status.st_dev, status.st_ino);
   if (listing == nullptr) return;
   if (!same_state(listing->state, state_of(status))) {
     forget(listing);
     return;
   }
-  edits_.push_back({status.st_dev, status.st_ino, std::move(directory), std::move(name), added});
+  edits_.push_back(
+      {status.st_dev, status.st_ino, std::move(directory), std::move(name), added, false});
 }
 
 void Update::done() {
   for (const Edit& edit : edits_) {
+    if (edit.held) {
+      if (Held* held = held_by_identity(edit.device, edit.inode)) {
+        if (edit.added)
+          held->insert(edit.name, DT_UNKNOWN);
+        else
+          held->erase(edit.name);
+      }
+      continue;
+    }
     if (Listing* listing = find_listing(edit.device, edit.inode)) {
       if (edit.added)
         listing->insert(edit.name);
@@ -246,6 +337,7 @@ void Update::done() {
   // listing current.
   for (auto edit_at = edits_.begin(); edit_at != edits_.end(); ++edit_at) {
     const Edit& edit = *edit_at;
+    if (edit.held) continue;
     const bool seen = std::any_of(edits_.begin(), edit_at, [&](const Edit& earlier) {
       return earlier.device == edit.device && earlier.inode == edit.inode;
     });

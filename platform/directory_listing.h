@@ -21,6 +21,10 @@
 //   it is gone, the directory is read again.
 // - At most kDirectories listings are kept, the least recently used one goes.
 // - Single-threaded: the programs run one thread.
+// - A held directory (see directory_hold.h) is one that the program takes to
+//   be written by itself alone: its listing, read once, answers every lookup
+//   without looking at the directory again, and the file layer's own changes
+//   edit it. Nothing else is checked against it until the hold ends.
 //
 //   directory_listing::Update update;   // the file layer, around a rename
 //   update.remove(source_host_path);
@@ -34,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::directory_listing {
@@ -50,6 +55,34 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, std:
 
 // How many times a directory has been read (for tests and measurements).
 std::size_t directory_reads();
+
+// A held directory: its descriptor (opened beneath its base), where it is and
+// the names in it with their types (DT_REG ..., DT_UNKNOWN for a name the
+// file layer added).
+struct Held {
+  std::string key;    // the resolution's key of the directory
+  std::string path;   // host path
+  std::string below;  // the path below its base
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unordered_map<std::string, unsigned char> types;
+  // ASCII lower-case form -> the names of that form, in byte order.
+  std::unordered_map<std::string, std::vector<std::string>> groups;
+
+  // The name itself when it is there, else the first in another case.
+  const std::string* find(std::string_view name) const;
+  void insert(const std::string& name, unsigned char type);
+  void erase(const std::string& name);
+};
+
+// Takes over `held` (its fd included); false when the directory is held
+// already (the fd is then closed).
+bool hold(Held held);
+// Ends the hold of the directory with that key and closes its descriptor.
+void release(const std::string& key);
+const Held* held_by_key(const std::string& key);
+const Held* held_by_fd(int fd);
 
 // The changes one operation of the file layer makes, noted before it runs.
 class Update {
@@ -70,6 +103,7 @@ class Update {
     std::string directory;
     std::string name;
     bool added;
+    bool held;  // an edit of a held directory's listing
   };
   void note(std::string_view host_path, bool added);
   std::vector<Edit> edits_;

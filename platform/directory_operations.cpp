@@ -1,6 +1,7 @@
 // Rename, remove and modification time of files named by DOS paths, each
 // worked on in its directory as opened beneath the drive's root. None of them
 // applies to the NUL device.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,12 +111,31 @@ bool remove_file(std::string_view dos_path) {
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {
   const HostPath host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok || host.is_null_device) return std::nullopt;
+  if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
+    return std::nullopt;
   // The lookup's status serves unless it is that of a link, which is followed.
   struct stat status = host.entry;
-  if ((!host.entry_known || S_ISLNK(status.st_mode)) && stat(host.path.c_str(), &status) != 0)
-    return std::nullopt;
+  if (!host.entry_known || S_ISLNK(status.st_mode)) {
+    const bool taken = host.directory_fd >= 0
+                           ? fstatat(host.directory_fd, host.name().c_str(), &status, 0) == 0
+                           : stat(host.path.c_str(), &status) == 0;
+    if (!taken) return std::nullopt;
+  }
   return static_cast<std::int64_t>(status.st_mtime);
+}
+
+bool file_present(std::string_view dos_path) {
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.directory_fd >= 0 && !host.known_absent) {
+    // A held directory's listing knows the type of what it read; anything
+    // but a link is there to be dated.
+    if (const directory_listing::Held* held = directory_listing::held_by_fd(host.directory_fd)) {
+      const auto type = held->types.find(host.name());
+      if (type != held->types.end() && type->second != DT_LNK && type->second != DT_UNKNOWN)
+        return true;
+    }
+  }
+  return modification_time(dos_path).has_value();
 }
 
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds) {

@@ -158,27 +158,53 @@ bool look_up_in(const ResolvedDirectory& directory, const std::string& name, Hos
   return true;
 }
 
-}  // namespace
-
-HostPath resolve_dos_path(std::string_view dos_path) {
-  HostPath result;
-  std::string base;  // empty: the current directory
-  bool drive_base = false;
+// The base of a path's resolution (written into `base`) and the rest of the
+// path after the drive; false for a drive that is not there (reported in
+// `result`).
+bool split_base(std::string_view& dos_path, std::string& base, bool& drive_base, HostPath& result) {
+  drive_base = false;
   if (dos_path.size() >= 2 && dos_path[1] == ':' && is_ascii_letter(dos_path[0])) {
-    // The drive's directory is looked at below, unless a remembered
+    // The drive's directory is looked at later, unless a remembered
     // directory on it vouches for it.
     Drive drive = map_drive(dos_path[0]);
     drive_base = true;
     if (drive.status != PathStatus::ok) {
       if (drive.status == PathStatus::drive_not_ready) drive_not_ready = true;
       result.status = drive.status;
-      return result;
+      return false;
     }
     base = std::move(drive.root);
     dos_path.remove_prefix(2);
   } else if (!dos_path.empty() && is_separator(dos_path[0])) {
     base = "/";
   }
+  return true;
+}
+
+}  // namespace
+
+std::string HostPath::name() const {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directory_key(std::string_view dos_directory) {
+  HostPath ignored;
+  std::string base;
+  bool drive_base = false;
+  if (!split_base(dos_directory, base, drive_base, ignored) || base.empty()) return "";
+  std::vector<std::string> components = components_of(dos_directory);
+  if (components.empty()) return "";
+  // The key of a file in the directory leaves out the file's own name.
+  components.emplace_back();
+  return key_of(base, components);
+}
+
+HostPath resolve_dos_path(std::string_view dos_path) {
+  HostPath result;
+  std::string base;  // empty: the current directory
+  bool drive_base = false;
+  if (!split_base(dos_path, base, drive_base, result)) return result;
 
   const std::vector<std::string> components = components_of(dos_path);
   auto drive_missing = [&] {
@@ -198,6 +224,17 @@ HostPath resolve_dos_path(std::string_view dos_path) {
   const bool rememberable = !base.empty() && components.size() >= 2;
   const std::string key = rememberable ? key_of(base, components) : std::string();
   if (rememberable) {
+    // A held directory answers from its listing alone.
+    if (const directory_listing::Held* held = directory_listing::held_by_key(key)) {
+      const std::string* found = held->find(components.back());
+      const std::string& name = found != nullptr ? *found : components.back();
+      result.base = base;
+      result.path = join(held->path, name);
+      result.below = join(held->below, name);
+      result.directory_fd = held->fd;
+      result.known_absent = found == nullptr;
+      return result;
+    }
     const auto remembered = resolved.find(key);
     if (remembered != resolved.end()) {
       if (look_up_in(remembered->second, components.back(), result)) {

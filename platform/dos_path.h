@@ -45,10 +45,23 @@ struct HostPath {
   // found the entry there; otherwise false and a caller that needs it asks.
   bool entry_known = false;
   struct stat entry {};
+  // In a held directory (directory_hold.h): the directory's open descriptor,
+  // to work on the last component relative to it, and whether its listing
+  // has no such name (nor one in another case).
+  int directory_fd = -1;
+  bool known_absent = false;
+
+  // The last component of `path`.
+  std::string name() const;
 };
 
 // Translates a DOS path. A drive without medium also sets drive_not_ready.
 HostPath resolve_dos_path(std::string_view dos_path);
+
+// The key under which paths in `dos_directory` are resolved (its base and
+// components), or "" for one whose files are not remembered. Internal to
+// platform/.
+std::string directory_key(std::string_view dos_directory);
 
 // The host directory that is the root of drive `letter` (A-Z), or empty when the
 // letter is after the last mapped drive or unmapped.

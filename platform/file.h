@@ -99,6 +99,9 @@ bool rename_file(std::string_view from, std::string_view to);
 bool remove_file(std::string_view dos_path);
 // Modification time in seconds since 1970, or nothing when the file is missing.
 std::optional<std::int64_t> modification_time(std::string_view dos_path);
+// Whether modification_time would find the file, answered from a held
+// directory's listing where it can be (directory_hold.h).
+bool file_present(std::string_view dos_path);
 // Gives a file the date and time of another, as a DOS copy does.
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds);
 

@@ -13,6 +13,7 @@
 #include "maint/engine/whole_file.h"
 #include "maint/maintenance_texts.h"
 #include "platform/ascii.h"
+#include "platform/directory_hold.h"
 #include "platform/home.h"
 #include "platform/safe_save.h"
 #include "store/board_directory.h"
@@ -35,7 +36,7 @@ constexpr long kEntrySize = static_cast<long>(store::kFileEntrySize);
 // still a body, and taking it for missing would drop its entry and let the
 // next entry's rename delete it as a leftover.
 bool file_exists(const std::string& path) {
-  return !path.empty() && platform::modification_time(path).has_value();
+  return !path.empty() && platform::file_present(path);
 }
 
 // The entries of a header file; false when it cannot be read.
@@ -408,6 +409,10 @@ void CompactionPlan::plan_repointing(int i) {
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
                                     engine::Reporter& report) {
   store::FileBoardRecord& board = boards[board_number];
+  // The home's lock keeps the other programs out, and the journal refuses to
+  // begin while another process has one of the files open: the run is the
+  // board directory's only writer, and works on it from one listing.
+  const platform::DirectoryHold hold(store::file_board_path(board, ""));
   const std::string path = store::file_header_path(board);
   const std::string backup = store::file_board_path(board, "FHEADER.BAK");
   const std::string scratch = scratch_path_of(path);

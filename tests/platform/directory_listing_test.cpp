@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/directory_hold.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_state.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -166,6 +168,69 @@ TEST(DirectoryListing, FollowsTheFileLayersChangesWithoutReadingAgain) {
     EXPECT_EQ(resolve(dos_path), expected) << dos_path;
   }
   EXPECT_EQ(platform::directory_listing::directory_reads(), reads);
+}
+
+TEST(DirectoryListing, AHeldDirectoryAnswersFromItsListingAndTheFileLayersOwnChanges) {
+  TempTree tree;
+  for (const char* name : {"Board/FILE0001.BIN", "Board/Old.txt"})
+    tree.write_file(std::string("b/") + name, "x");
+  tree.write_file("outside", "x");
+  fs::create_symlink(tree.path("outside"), tree.path("b/Board/Away.bin"));
+  fs::create_symlink("Nowhere", tree.path("b/Board/Dangling.bin"));
+  fs::create_symlink(tree.path("outside"), tree.path("b/Escape"));
+  ScopedDrives drives({{'B', tree.path("b")}});
+  const std::string board = tree.path("b/Board");
+  {
+    // A directory reached through a link out of the drive is not held.
+    const platform::DirectoryHold escape("B:\\ESCAPE");
+    EXPECT_FALSE(escape.held());
+  }
+  const platform::DirectoryHold hold("B:\\BOARD");
+  ASSERT_TRUE(hold.held());
+  // The hold opened its directory once; names in it do not read it again.
+  const std::size_t reads = platform::directory_listing::directory_reads();
+
+  EXPECT_TRUE(platform::file_present("B:\\BOARD\\file0001.bin"));
+  EXPECT_TRUE(platform::rename_file("B:\\BOARD\\FILE0001.BIN", "B:\\BOARD\\Moved.Bin"));
+  EXPECT_FALSE(platform::rename_file("B:\\BOARD\\OLD.TXT", "B:\\BOARD\\MOVED.BIN"));
+  EXPECT_TRUE(platform::remove_file("B:\\BOARD\\old.txt"));
+  ASSERT_NE(platform::File::open("B:\\BOARD\\Made.Txt", platform::Intent::create_when_missing),
+            nullptr);
+  // A change from outside is not seen while the hold lasts.
+  create(board + "/Outside.txt");
+  // Links are refused and followed as without the hold.
+  EXPECT_EQ(platform::File::open("B:\\BOARD\\AWAY.BIN", platform::Intent::read), nullptr);
+  EXPECT_TRUE(platform::file_present("B:\\BOARD\\away.bin"));
+  EXPECT_FALSE(platform::file_present("B:\\BOARD\\dangling.bin"));
+  EXPECT_FALSE(platform::file_state("B:\\BOARD\\away.bin").present);
+
+  const std::pair<const char*, const char*> while_held[] = {
+      {"B:\\BOARD\\file0001.bin", "file0001.bin"}, {"B:\\BOARD\\MOVED.BIN", "Moved.Bin"},
+      {"B:\\BOARD\\OLD.TXT", "OLD.TXT"},           {"B:\\BOARD\\made.txt", "Made.Txt"},
+      {"B:\\BOARD\\outside.txt", "outside.txt"},
+  };
+  for (const auto& [dos_path, name] : while_held)
+    EXPECT_EQ(resolve(dos_path), board + "/" + name) << dos_path;
+  EXPECT_FALSE(platform::file_present("B:\\BOARD\\file0001.bin"));
+  EXPECT_FALSE(platform::file_present("B:\\BOARD\\OUTSIDE.TXT"));
+  EXPECT_TRUE(platform::file_state("B:\\BOARD\\moved.bin").present);
+  EXPECT_EQ(platform::directory_listing::directory_reads(), reads);
+}
+
+TEST(DirectoryListing, AChangeFromOutsideIsSeenOnceTheHoldEnds) {
+  TempTree tree;
+  tree.write_file("b/Board/Old.txt", "x");
+  ScopedDrives drives({{'B', tree.path("b")}});
+  {
+    const platform::DirectoryHold hold("B:\\BOARD");
+    ASSERT_TRUE(hold.held());
+    EXPECT_TRUE(platform::rename_file("B:\\BOARD\\old.txt", "B:\\BOARD\\New.txt"));
+    create(tree.path("b/Board/Outside.txt"));
+    EXPECT_FALSE(platform::file_present("B:\\BOARD\\OUTSIDE.TXT"));
+  }
+  EXPECT_EQ(resolve("B:\\BOARD\\OUTSIDE.TXT"), tree.path("b/Board/Outside.txt"));
+  EXPECT_EQ(resolve("B:\\BOARD\\NEW.TXT"), tree.path("b/Board/New.txt"));
+  EXPECT_FALSE(platform::file_present("B:\\BOARD\\OLD.TXT"));
 }
 
 }  // namespace

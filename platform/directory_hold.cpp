@@ -1,0 +1,62 @@
+// Held directories; the rules are in directory_hold.h and directory_listing.h.
+#include "platform/directory_hold.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/confined_path.h"
+#include "platform/directory_listing.h"
+#include "platform/dos_path.h"
+
+namespace platform {
+
+namespace {
+
+// The names in the directory open at `fd`, with their types; false when it
+// cannot be read.
+bool read_names(int fd, directory_listing::Held& held) {
+  const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return false;
+  DIR* stream = fdopendir(own);
+  if (stream == nullptr) {
+    ::close(own);
+    return false;
+  }
+  while (const dirent* entry = readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") held.insert(name, entry->d_type);
+  }
+  closedir(stream);
+  return true;
+}
+
+}  // namespace
+
+DirectoryHold::DirectoryHold(std::string_view dos_directory) {
+  std::string key = directory_key(dos_directory);
+  if (key.empty()) return;
+  const HostPath host = resolve_dos_path(dos_directory);
+  if (host.status != PathStatus::ok || host.is_null_device || host.path.empty()) return;
+  directory_listing::Held held;
+  held.fd = confined::open_directory(host);
+  if (held.fd < 0) return;
+  struct stat status;
+  if (fstat(held.fd, &status) != 0 || !S_ISDIR(status.st_mode) || !read_names(held.fd, held)) {
+    ::close(held.fd);
+    return;
+  }
+  held.key = key;
+  held.path = host.path;
+  held.below = host.below;
+  held.device = status.st_dev;
+  held.inode = status.st_ino;
+  if (directory_listing::hold(std::move(held))) key_ = std::move(key);
+}
+
+DirectoryHold::~DirectoryHold() {
+  if (held()) directory_listing::release(key_);
+}
+
+}  // namespace platform
