@@ -108,6 +108,7 @@ class Compaction {
   store::EntryHandle list_owner_;    // names an alias list only, never holds a stream
   std::vector<int> new_numbers_{0};  // by old number; 0 for a dropped entry
   std::vector<SameBoardAlias> same_board_;
+  long written_to_ = -1;  // where the last entry written ended; -1: unknown
 };
 
 bool Compaction::run() {
@@ -258,12 +259,20 @@ bool Compaction::settle_same_board_aliases() {
   return true;
 }
 
+// The entries go one after the other: while the loop over the entries runs,
+// nothing else reads or writes this board's stream (aliases between its own
+// entries are settled afterwards), so a seek, which would flush the stream's
+// buffer for every entry, is only needed when the stream is elsewhere.
 bool Compaction::write_entry(int j, const store::FileEntry& entry) {
   std::array<std::uint8_t, store::kFileEntrySize> bytes{};
   store::encode_record(entry, bytes);
-  if (!new_entries_.seek((j - 1) * kEntrySize) ||
-      new_entries_.write(bytes.data(), bytes.size()) != bytes.size())
+  const long at = (j - 1) * kEntrySize;
+  if ((at != written_to_ && !new_entries_.seek(at)) ||
+      new_entries_.write(bytes.data(), bytes.size()) != bytes.size()) {
+    written_to_ = -1;
     return fail({Code::file_header_unwritable, {}});
+  }
+  written_to_ = at + kEntrySize;
   return true;
 }
 
