@@ -25,14 +25,6 @@ std::string scratch_path(const std::string& path) {
   return path.substr(0, point) + ".$$$";
 }
 
-// Keeps the bytes of `from`, with its date and time, as `to` (a leftover of
-// an earlier run is replaced). The list itself is then only ever replaced
-// whole, so the kept copy may share its bytes.
-bool copy_with_time(const std::string& from, const std::string& to) {
-  if (platform::modification_time(to)) platform::remove_file(to);
-  return platform::keep_copy(from, to);
-}
-
 }  // namespace
 
 std::string file_header_path(const FileBoardRecord& board) {
@@ -167,28 +159,28 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias) {
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   std::string path = target.alias_list_path();
   if (path.empty()) return -1;
-  std::string scratch = scratch_path(path);
-  int result = -1;
-  bool list_truncated = false;
-  if (copy_with_time(path, scratch)) {
-    auto copy = AliasListReader::open(scratch);
-    // A maintenance run checks for other processes holding its board's files
-    // before it begins; a look per list would cost more than the rewrite.
-    auto list = copy ? platform::TextWriter::create(path, platform::Access::normal,
-                                                    platform::Holders::ignore)
-                     : nullptr;
-    if (copy && list) {
-      list_truncated = true;
-      std::string removed = alias.alias_line();
-      std::string line;
-      while (copy->next(line))
-        if (line != removed) list->write(line + "\n");
-      result = list->close() ? 0 : -1;
-    }
+  const std::string scratch = scratch_path(path);
+  // A leftover of an earlier rewrite goes first.
+  if (platform::file_present(scratch)) platform::remove_file(scratch);
+  std::vector<std::string> kept;
+  {
+    auto list = AliasListReader::open(path);
+    if (!list) return -1;
+    const std::string removed = alias.alias_line();
+    std::string line;
+    while (list->next(line))
+      if (line != removed) kept.push_back(line);
   }
-  // A list that could not be rewritten keeps its lines in the scratch copy.
-  if (result == 0 || !list_truncated) platform::remove_file(scratch);
-  return result;
+  // A maintenance run checks for other processes holding its board's files
+  // before it begins; a look per list would cost more than the rewrite.
+  auto list =
+      platform::TextWriter::create(path, platform::Access::normal, platform::Holders::ignore);
+  if (!list) return -1;
+  for (const std::string& line : kept) list->write(line + "\n");
+  if (list->close()) return 0;
+  // The list is as it was; its lines are kept in the scratch copy as well.
+  platform::keep_copy(path, scratch);
+  return -1;
 }
 
 AliasLineTarget alias_line_target(const FileBoardTree& boards, std::string_view line) {

@@ -83,8 +83,9 @@ class EntryHandle {
 // when missing). -1 only when the list cannot be opened.
 int add_alias_line(const EntryHandle& target, const EntryHandle& alias);
 // Removes every line equal to the alias line of `alias` from the alias list of
-// `target`, by way of a scratch copy with the extension ".$$$" that is
-// deleted afterwards. The list is rewritten only once the copy is complete.
+// `target`: the list is read whole and replaced whole by its rewrite. A
+// rewrite that fails leaves the list as it was and its lines also in a
+// scratch copy with the extension ".$$$"; a leftover of that name goes first.
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias);
 
 // The alias entry that a line of an alias list names: `board` is the first
