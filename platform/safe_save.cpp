@@ -83,15 +83,35 @@ bool regular_or_missing(const confined::Parent& parent, std::string_view dos_pat
   return true;
 }
 
-// Makes a new file `name` in `directory` with the permissions of `like`.
-int create_like(int directory, const std::string& name, const struct stat& like) {
-  const int fd =
-      openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (fchown(fd, like.st_uid, like.st_gid) != 0) {
-    // Another owner is for the superuser to give; the bits still follow.
+// Gives the new file `fd`, created with `permissions`, the owner `uid`/`gid`
+// and exactly those permissions. Each change is made only when the file does
+// not have it already: a change of owner or mode is a write of the inode.
+// False when the permissions could not be set.
+bool settle_owner_and_mode(int fd, uid_t uid, gid_t gid, mode_t permissions, bool own_owner) {
+  bool chowned = false;
+  if (own_owner) {
+    struct stat made;
+    if (fstat(fd, &made) != 0 || made.st_uid != uid || made.st_gid != gid) {
+      if (fchown(fd, uid, gid) != 0) {
+        // Another owner is for the superuser to give; the bits still follow.
+      }
+      chowned = true;
+    }
   }
-  fchmod(fd, like.st_mode & 07777);
+  // The umask may have taken bits away, and a change of owner takes away the
+  // set-id bits.
+  const bool exact = (permissions & ~mode_t{0777}) == 0 && (permissions & current_umask()) == 0;
+  return (exact && !chowned) || fchmod(fd, permissions) == 0;
+}
+
+// Makes a new file `name` in `directory` with the owner and permissions of
+// `like`.
+int create_like(int directory, const std::string& name, const struct stat& like) {
+  const mode_t permissions = like.st_mode & 07777;
+  const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        permissions & 0777);
+  if (fd < 0) return -1;
+  settle_owner_and_mode(fd, like.st_uid, like.st_gid, permissions, true);
   return fd;
 }
 
@@ -158,13 +178,18 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
     }
   }
 
+  // The scratch file is made with the permissions it ends with (0600 for a
+  // secret from the start), so that they are set once.
+  mode_t permissions = 0600;
+  if (access == Access::normal)
+    permissions = save->target_exists_ ? old.st_mode & 07777 : 0666 & ~current_umask();
   int fd = -1;
   for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     save->scratch_name_ = scratch_name(attempt);
     directory_listing::Update update;
     update.add(parent->host_path(save->scratch_name_));
     fd = openat(parent->fd(), save->scratch_name_.c_str(),
-                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions & 0777);
     if (fd >= 0) update.done();
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -176,18 +201,9 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
   save->directory_host_ = parent->host_path("");
   save->target_name_ = parent->name();
 
-  mode_t permissions = 0600;
-  if (access == Access::normal) {
-    if (save->target_exists_) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Another owner is for the superuser to give; the bits still follow.
-      }
-      permissions = old.st_mode & 07777;
-    } else {
-      permissions = 0666 & ~current_umask();
-    }
-  }
-  std::FILE* stream = fchmod(fd, permissions) == 0 ? fdopen(fd, "w+") : nullptr;
+  const bool settled = settle_owner_and_mode(fd, old.st_uid, old.st_gid, permissions,
+                                             access == Access::normal && save->target_exists_);
+  std::FILE* stream = settled ? fdopen(fd, "w+") : nullptr;
   if (stream == nullptr) {
     detail::report(FileProblem::failed, dos_path, errno);
     close(fd);
