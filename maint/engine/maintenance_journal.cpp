@@ -6,6 +6,7 @@
 
 #include "maint/engine/whole_file.h"
 #include "maint/maintenance_texts.h"
+#include "platform/directory_hold.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
 #include "platform/open_files.h"
@@ -141,6 +142,9 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   journal_.operation = operation;
   journal_.started = static_cast<std::int64_t>(std::time(nullptr));
   int kept_count = 0;
+  // The kept directory is new and the run's own (the home's lock keeps the
+  // other programs out): the copies are made in it from one listing.
+  const platform::DirectoryHold kept_hold(kept_directory);
   // The kept copies are committed together, before the journal that names them.
   platform::CommitBatch keeps;
   for (const Planned& p : planned_) {
