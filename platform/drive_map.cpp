@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii.h"
 
@@ -27,7 +28,7 @@ struct Variables {
   int last = 0;  // the highest index with a variable, at least 0 (A:)
 };
 
-Variables read_variables() {
+Variables scan_variables() {
   Variables variables;
   constexpr std::string_view prefix = "KZ_DRIVE_";
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -42,6 +43,36 @@ Variables read_variables() {
     variables.last = std::max(variables.last, index);
   }
   return variables;
+}
+
+// The variables as last found, and the environment they were found in: every
+// change through setenv, putenv or unsetenv moves or resizes the array, or puts
+// a new string in the place of the one it changes, so an array with the same
+// entries at the same places has the same values.
+struct SeenEnvironment {
+  std::vector<char*> entries;
+  Variables variables;
+  bool valid = false;
+};
+SeenEnvironment seen;
+
+bool environment_unchanged() {
+  if (!seen.valid) return false;
+  std::size_t i = 0;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry, ++i)
+    if (i >= seen.entries.size() || seen.entries[i] != *entry) return false;
+  return i == seen.entries.size();
+}
+
+const Variables& read_variables() {
+  if (!environment_unchanged()) {
+    seen.entries.clear();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+      seen.entries.push_back(*entry);
+    seen.variables = scan_variables();
+    seen.valid = true;
+  }
+  return seen.variables;
 }
 
 std::string without_trailing_slashes(std::string directory) {
@@ -67,7 +98,7 @@ Drive map_drive(char letter) {
   letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') return {};
   const int index = letter - 'A';
-  const Variables variables = read_variables();
+  const Variables& variables = read_variables();
   if (index > variables.last) return {};
   const char* value = variables.values[index];
   if (value == nullptr && index != 0) return {PathStatus::drive_not_ready, ""};

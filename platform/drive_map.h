@@ -1,6 +1,7 @@
 // The drive map: which drive letters exist and which host directory is the root
-// of each, read from KZ_DRIVE_A ... KZ_DRIVE_Z at every call so that a change of
-// the environment takes effect at once.
+// of each, from KZ_DRIVE_A ... KZ_DRIVE_Z. The variables are read again whenever
+// the environment has changed since the last call, so that a change takes
+// effect at once.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/temp_tree.h"
@@ -109,6 +110,13 @@ TEST(DosPath, DriveRootsFollowTheEnvironment) {
     EXPECT_EQ(platform::drive_root('B'), "");
     EXPECT_EQ(platform::drive_root('C'), tree.path("missing"));
     EXPECT_EQ(platform::drive_root('D'), "");
+  }
+  {
+    // A value replaced after a lookup, the environment's array in its place.
+    ScopedDrives first({{'A', tree.path("a")}});
+    EXPECT_EQ(platform::drive_root('A'), tree.path("a"));
+    setenv("KZ_DRIVE_A", tree.path("other").c_str(), 1);
+    EXPECT_EQ(platform::drive_root('A'), tree.path("other"));
   }
   ScopedDrives drives({});
   EXPECT_EQ(platform::drive_root('A'), "/");
