@@ -5,6 +5,7 @@
 // name in another case comes from the remembered directory listings.
 #include "platform/dos_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -186,6 +187,17 @@ bool split_base(std::string_view& dos_path, std::string& base, bool& drive_base,
 std::string HostPath::name() const {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool entry_status(const HostPath& host, struct stat& status) {
+  if (host.status != PathStatus::ok || host.known_absent) return false;
+  if (host.entry_known) {
+    status = host.entry;
+    return true;
+  }
+  if (host.directory_fd >= 0)
+    return fstatat(host.directory_fd, host.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return lstat(host.path.c_str(), &status) == 0;
 }
 
 std::string directory_key(std::string_view dos_directory) {

@@ -58,6 +58,11 @@ struct HostPath {
 // Translates a DOS path. A drive without medium also sets drive_not_ready.
 HostPath resolve_dos_path(std::string_view dos_path);
 
+// The status (lstat) of what a resolved path names; false when there is
+// nothing there. Taken from the lookup when it has it, relative to a held
+// directory when the path is in one. Internal to platform/.
+bool entry_status(const HostPath& host, struct stat& status);
+
 // The key under which paths in `dos_directory` are resolved (its base and
 // components), or "" for one whose files are not remembered. Internal to
 // platform/.

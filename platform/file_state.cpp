@@ -40,15 +40,9 @@ bool commit_host_directory(const std::string& directory) {
 FileState file_state(std::string_view dos_path) {
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) return {};
-  if (host.known_absent) return {};
-  // The lookup has usually just taken the status; in a held directory it is
-  // taken relative to the directory.
-  struct stat status = host.entry;
-  const bool taken =
-      host.entry_known || (host.directory_fd >= 0 ? fstatat(host.directory_fd, host.name().c_str(),
-                                                            &status, AT_SYMLINK_NOFOLLOW) == 0
-                                                  : lstat(host.path.c_str(), &status) == 0);
-  if (!taken || !S_ISREG(status.st_mode)) return {};
+  // The lookup has usually just taken the status.
+  struct stat status;
+  if (!entry_status(host, status) || !S_ISREG(status.st_mode)) return {};
   return FileState{
       true, static_cast<std::uint64_t>(status.st_ino), static_cast<std::int64_t>(status.st_size),
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};

@@ -190,8 +190,8 @@ std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_
   for (std::size_t i = 0; i < dos_paths.size(); ++i) {
     const HostPath host = resolve_dos_path(dos_paths[i]);
     struct stat status;
-    if (host.status != PathStatus::ok || host.is_null_device ||
-        lstat(host.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (host.status != PathStatus::ok || host.is_null_device || !entry_status(host, status) ||
+        !S_ISREG(status.st_mode))
       continue;
     files.push_back({status.st_dev, status.st_ino});
     path_of.push_back(i);
