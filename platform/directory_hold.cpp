@@ -47,6 +47,8 @@ DirectoryHold::DirectoryHold(std::string_view dos_directory) {
     ::close(held.fd);
     return;
   }
+  held.dos_prefix = directory_prefix(dos_directory, key);
+  held.base = host.base;
   held.key = key;
   held.path = host.path;
   held.below = host.below;

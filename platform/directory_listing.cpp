@@ -229,6 +229,12 @@ const Held* held_by_key(const std::string& key) {
   return nullptr;
 }
 
+const Held* held_by_prefix(std::string_view dos_path) {
+  for (const std::unique_ptr<Held>& held : held_directories)
+    if (!held->dos_prefix.empty() && dos_path.starts_with(held->dos_prefix)) return held.get();
+  return nullptr;
+}
+
 const Held* held_by_fd(int fd) {
   for (const std::unique_ptr<Held>& held : held_directories)
     if (held->fd == fd) return held.get();

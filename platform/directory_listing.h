@@ -60,7 +60,13 @@ std::size_t directory_reads();
 // the names in it with their types (DT_REG ..., DT_UNKNOWN for a name the
 // file layer added).
 struct Held {
-  std::string key;    // the resolution's key of the directory
+  std::string key;  // the resolution's key of the directory
+  // The DOS path of the directory with its separator, as the hold named it
+  // (drive-letter form only; "" when paths are not matched against it), and
+  // the drive's root it resolved from: a file named right after it is looked
+  // up without taking its path apart.
+  std::string dos_prefix;
+  std::string base;
   std::string path;   // host path
   std::string below;  // the path below its base
   int fd = -1;
@@ -83,6 +89,8 @@ bool hold(Held held);
 void release(const std::string& key);
 const Held* held_by_key(const std::string& key);
 const Held* held_by_fd(int fd);
+// The held directory whose dos_prefix `dos_path` starts with.
+const Held* held_by_prefix(std::string_view dos_path);
 
 // The changes one operation of the file layer makes, noted before it runs.
 class Update {

@@ -212,8 +212,59 @@ std::string directory_key(std::string_view dos_directory) {
   return key_of(base, components);
 }
 
+std::string directory_prefix(std::string_view dos_directory, const std::string& key) {
+  if (key.empty() || dos_directory.size() < 3 || dos_directory[1] != ':' ||
+      !is_ascii_letter(dos_directory[0]))
+    return "";
+  std::string prefix(dos_directory);
+  if (!is_separator(prefix.back())) prefix += '\\';
+  // The separator must end the directory's last name, not be the second
+  // byte of a double-byte character.
+  const std::string file = prefix + "A";
+  std::string_view probe = file;
+  HostPath ignored;
+  std::string base;
+  bool drive_base = false;
+  if (!split_base(probe, base, drive_base, ignored)) return "";
+  const std::vector<std::string> components = components_of(probe);
+  if (components.empty() || components.back() != "A" || key_of(base, components) != key) return "";
+  return prefix;
+}
+
+namespace {
+
+// A file right in a held directory, named after the directory's DOS path as
+// the hold gave it: the same answer as the held branch of resolve_dos_path,
+// without taking the path apart.
+bool resolve_in_held(std::string_view dos_path, HostPath& result) {
+  const directory_listing::Held* held = directory_listing::held_by_prefix(dos_path);
+  if (held == nullptr) return false;
+  const std::string_view name = dos_path.substr(held->dos_prefix.size());
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("\\/") != std::string_view::npos ||
+      equals_ignoring_ascii_case(name, "NUL"))
+    return false;
+  const Drive drive = map_drive(dos_path[0]);
+  if (drive.status != PathStatus::ok || drive.root != held->base) return false;
+  const std::string* found = held->find(name);
+  const std::string_view on_disk = found != nullptr ? std::string_view(*found) : name;
+  result.base = held->base;
+  result.path = held->path;
+  if (result.path.back() != '/') result.path += '/';
+  result.path += on_disk;
+  result.below = held->below;
+  if (!result.below.empty()) result.below += '/';
+  result.below += on_disk;
+  result.directory_fd = held->fd;
+  result.known_absent = found == nullptr;
+  return true;
+}
+
+}  // namespace
+
 HostPath resolve_dos_path(std::string_view dos_path) {
   HostPath result;
+  if (resolve_in_held(dos_path, result)) return result;
   std::string base;  // empty: the current directory
   bool drive_base = false;
   if (!split_base(dos_path, base, drive_base, result)) return result;

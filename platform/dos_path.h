@@ -67,6 +67,10 @@ bool entry_status(const HostPath& host, struct stat& status);
 // components), or "" for one whose files are not remembered. Internal to
 // platform/.
 std::string directory_key(std::string_view dos_directory);
+// `dos_directory` with a separator after it when a file name joined to that
+// resolves under the directory's key, in drive-letter form; otherwise "".
+// Internal to platform/.
+std::string directory_prefix(std::string_view dos_directory, const std::string& key);
 
 // The host directory that is the root of drive `letter` (A-Z), or empty when the
 // letter is after the last mapped drive or unmapped.

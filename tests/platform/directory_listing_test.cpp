@@ -233,4 +233,19 @@ TEST(DirectoryListing, AChangeFromOutsideIsSeenOnceTheHoldEnds) {
   EXPECT_FALSE(platform::file_present("B:\\BOARD\\OLD.TXT"));
 }
 
+TEST(DirectoryListing, AHeldDirectoryEndingInADoubleByteCharacterKeepsItsPathsApart) {
+  // "\x83\x5c" is one character whose second byte is a backslash: a path that
+  // goes on right after it names a file beside the directory, not in it.
+  const std::string name = "\x83\x5c";
+  TempTree tree;
+  tree.write_file("b/" + name + "/F.TXT", "x");
+  tree.write_file("b/" + name + "F.TXT", "x");
+  ScopedDrives drives({{'B', tree.path("b")}});
+  const platform::DirectoryHold hold("B:\\" + name);
+  ASSERT_TRUE(hold.held());
+  EXPECT_EQ(resolve("B:\\" + name + "\\F.TXT"), tree.path("b/" + name + "/F.TXT"));
+  EXPECT_EQ(resolve("B:\\" + name + "F.TXT"), tree.path("b/" + name + "F.TXT"));
+  EXPECT_TRUE(platform::file_present("B:\\" + name + "F.TXT"));
+}
+
 }  // namespace
