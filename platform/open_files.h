@@ -68,7 +68,7 @@ std::optional<Holding> find_holding(const std::vector<FileIdentity>& files);
 // this asks for one and gives it back at once. False when someone has it open
 // (this process too, through another descriptor) or the kernel cannot say (not
 // the file's owner, leases off, a file system without them): the caller then
-// looks through /proc. Cheaper than the walk by a thousand times.
+// looks through /proc. A few microseconds, where the walk takes milliseconds.
 bool surely_not_open(int directory, const std::string& name);
 
 // Whether a living snapshot has made its walk already, so that its answer
