@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/dos_path.h"
 
@@ -91,12 +94,35 @@ void walk_into(std::vector<HeldFile>& files) {
   });
 }
 
-std::optional<std::size_t> index_of(const std::vector<detail::FileIdentity>& files,
-                                    const detail::FileIdentity& file) {
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (files[i].device == file.device && files[i].inode == file.inode) return i;
-  return std::nullopt;
-}
+// The files looked for, each identity with the index of its first file: a
+// run looks for thousands of files among every open file of the machine.
+class FileIndex {
+ public:
+  explicit FileIndex(const std::vector<detail::FileIdentity>& files) {
+    index_.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) index_.emplace(key_of(files[i]), i);
+  }
+  std::optional<std::size_t> find(const detail::FileIdentity& file) const {
+    const auto found = index_.find(key_of(file));
+    if (found == index_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  struct Key {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(key.inode) * 31u +
+                                        static_cast<std::uint64_t>(key.device));
+    }
+  };
+  static Key key_of(const detail::FileIdentity& file) { return {file.device, file.inode}; }
+  std::unordered_map<Key, std::size_t, KeyHash> index_;
+};
 
 bool still_held(const HeldFile& held) {
   const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,14 +150,16 @@ std::optional<Holding> find_holding(const std::vector<FileIdentity>& files) {
     }
     // A file closed since the walk may have given its inode number to a new
     // one: a match is confirmed in that process as it is now.
+    const FileIndex index_of(files);
     for (const HeldFile& held : *snapshot_files) {
-      const std::optional<std::size_t> index = index_of(files, held.file);
+      const std::optional<std::size_t> index = index_of.find(held.file);
       if (index && still_held(held)) return Holding{held.pid, *index};
     }
     return std::nullopt;
   }
+  const FileIndex index_of(files);
   each_other_open_file([&](int pid, const FileIdentity& file) {
-    if (const std::optional<std::size_t> index = index_of(files, file))
+    if (const std::optional<std::size_t> index = index_of.find(file))
       holding = Holding{pid, *index};
     return holding.has_value();
   });
