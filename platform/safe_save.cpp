@@ -35,6 +35,9 @@ CommitBatch* active_batch = nullptr;
 // long run does not run out of descriptors.
 constexpr std::size_t kMostPending = 512;
 
+// Files from this size on start their write-back when they join a batch.
+constexpr off_t kWriteBackStart = 1 << 20;
+
 // "~KZ12345.$$$": a valid DOS name that the host's own files never take.
 std::string scratch_name(unsigned attempt) {
   const unsigned number =
@@ -424,10 +427,12 @@ void CommitBatch::defer(int fd) {
         return;
       }
     }
-    // The disk starts on a file's bytes now, while the run goes on, so that
-    // the commit at the end waits for less. Only a start: the commit is
-    // still what makes them safe.
-    if (S_ISREG(status.st_mode)) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // The disk starts on a large file's bytes now, while the run goes on, so
+    // that the commit at the end waits for less. Only a start: the commit is
+    // still what makes them safe. For small files the call costs more than
+    // the disk would wait.
+    if (S_ISREG(status.st_mode) && status.st_size >= kWriteBackStart)
+      sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   pending_.push_back(pending);
   // Committed on the way: the end commits what comes after.
