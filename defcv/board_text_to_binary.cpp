@@ -49,8 +49,9 @@ void read_block_end(BoardParsers& parsers, MessageBoardRecord& r, const BoardHea
   r.forced_patrol = reader.parse_switch_flag();
   reader.next_positional_line();
   bool refused = reader.parse_plus_minus() == 1;
-  for (int j = 0; j < store::kBoardCount; ++j)
-    r.set_jump_reply_denied(j, refused && !(head.valid && j == head.number));
+  // Every place refused or none, but never the board itself.
+  r.jump_res_denied.fill(refused ? 0xFF : 0x00);
+  if (head.valid) r.set_jump_reply_denied(head.number, false);
   while (char mark = reader.peek_list_mark()) {
     reader.next_positional_line();
     r.set_jump_reply_denied(parsers.parse_board_reference(), mark == '-');
