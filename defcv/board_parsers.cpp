@@ -92,16 +92,25 @@ std::string BoardParsers::parse_board_name() {
   return r.value();
 }
 
+void BoardParsers::declare(int n) {
+  const auto place = static_cast<std::size_t>(n);
+  std::string label = lower_case(tree_.record(n).label.view());
+  bool& declared = declared_.at(place);
+  if (declared) {
+    if (counted_label_[place] == label) return;
+    const auto counted = declared_labels_.find(counted_label_[place]);
+    if (--counted->second == 0) declared_labels_.erase(counted);
+  }
+  declared = true;
+  ++declared_labels_[label];
+  counted_label_[place] = std::move(label);
+}
+
 std::string BoardParsers::parse_label() {
   DefinitionReader& r = reader();
   const std::string& value = r.value();
   if (value.size() > kLabelWidth) r.error("Too long label");
-  for (int n = 0; n < store::kBoardCount; ++n) {
-    if (declared(n) && platform::equals_ignoring_ascii_case(tree_.record(n).label.view(), value)) {
-      r.error("Multiple declaration label");
-      break;
-    }
-  }
+  if (declared_labels_.contains(lower_case(value))) r.error("Multiple declaration label");
   return value;
 }
 

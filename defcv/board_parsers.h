@@ -44,7 +44,10 @@ class BoardParsers {
     label_index_.clear();  // the entry may change
     return labels_.at(static_cast<std::size_t>(n));
   }
-  void declare(int n) { declared_.at(static_cast<std::size_t>(n)) = true; }
+  // Declares place n with the label its record has now. A declared place's
+  // label changes only in a block that declares it again afterwards, so the
+  // labels counted stay those of the records.
+  void declare(int n);
   bool declared(int n) const { return declared_.at(static_cast<std::size_t>(n)); }
 
  private:
@@ -55,6 +58,10 @@ class BoardParsers {
   // built at the first look-up after the table last changed.
   std::unordered_map<std::string, int> label_index_;
   std::array<bool, store::kBoardCount> declared_{};
+  // The labels of the declared places in lower case, each with the number of
+  // places that have it, and the label each place is counted under.
+  std::unordered_map<std::string, int> declared_labels_;
+  std::array<std::string, store::kBoardCount> counted_label_;
 };
 
 }  // namespace defcv
