@@ -9,6 +9,7 @@
 #include "defcv/converter.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/system_round.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ KZ_FUZZ_TARGET(system_record) {
   if (run({"-c", "-b", "s"}) != defcv::kExitNormal) return;
   const std::string second = workspace.read("a/BBS/KZ.BIN");
   KZ_FUZZ_CHECK(run({"-c", "-t", "s"}) == defcv::kExitNormal);
+  // The fuzzing compiler keeps the programs' own texts in UTF-8 (it has no
+  // code page 932): once the damaged fields are gone, the whole definition
+  // file may be valid UTF-8, which the converter rightly refuses without -u.
+  if (platform::is_utf8_text(workspace.read("a/BBS/KZ.DEF"))) return;
   KZ_FUZZ_CHECK(run({"-c", "-b", "s"}) == defcv::kExitNormal);
   KZ_FUZZ_CHECK(kz_fuzz::same_system_settings(workspace.read("a/BBS/KZ.BIN"), second));
 }
