@@ -268,6 +268,9 @@ void measure_conversion(const Home& home, char mode, const char* definition, int
   const std::string in_home = "cd " + quoted(fs::path(home.summary.home)) + " && ";
   const std::string converter = quoted(fs::path(KZ_DEFCV_PATH));
   run(in_home + converter + " -t " + mode + " >/dev/null");
+  // As before the other runs: the restored drive's write-back is not the
+  // conversion's to wait for.
+  run("sync");
   const std::string file = quoted(fs::path(home.summary.home) / definition);
   const double cat = command_time("cat " + file + " >/dev/null");
   const double took = command_time(in_home + converter + " -c -b " + mode + " >/dev/null");
