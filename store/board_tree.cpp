@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/safe_save.h"
@@ -12,6 +14,27 @@
 #include "store/format.h"
 
 namespace store {
+
+namespace {
+
+// A default name or label: the kind's pattern with the place in three digits,
+// as the formatter gives it, without the formatter's cost for each of the 256
+// records of every tree made. A pattern of another shape is formatted.
+std::string numbered(const char* pattern, int n) {
+  const std::string_view text(pattern);
+  const std::size_t mark = text.find('%');
+  if (mark == std::string_view::npos || text.substr(mark, 4) != "%03d" ||
+      text.find('%', mark + 4) != std::string_view::npos || n < 0 || n > 999)
+    return format(pattern, n);
+  std::string result(text.substr(0, mark));
+  result += static_cast<char>('0' + n / 100);
+  result += static_cast<char>('0' + n / 10 % 10);
+  result += static_cast<char>('0' + n % 10);
+  result += text.substr(mark + 4);
+  return result;
+}
+
+}  // namespace
 
 BoardTree::BoardTree(const BoardKindTexts& kind)
     : kind_(kind),
@@ -55,8 +78,8 @@ void BoardTree::print(std::string_view text) const {
 void BoardTree::set_defaults(int n) {
   if (!is_board_number(n)) return;
   BoardRecord& r = record(n);
-  r.set_name_with_full_capacity(format(kind_.default_name, n));
-  r.label.assign(format(kind_.default_label, n));
+  r.set_name_with_full_capacity(numbered(kind_.default_name, n));
+  r.label.assign(numbered(kind_.default_label, n));
   r.drive = 'A';
   r.read_level = 7;
   r.write_level = 7;
