@@ -19,8 +19,10 @@ namespace {
 bool utf8_output = false;
 std::string held_lead_byte;
 
+// The programs print from one thread: the stream's lock is not needed for
+// the many short progress texts.
 void write_bytes(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout);
 }
 
 // Length of `text` without a lead byte at its end whose second byte is missing.
