@@ -63,6 +63,24 @@ std::string folded_name(std::string_view name) {
   return folded;
 }
 
+using NameGroups = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Adds `name` to its group, which keeps its names in byte order.
+void insert_name(NameGroups& groups, const std::string& name) {
+  std::vector<std::string>& names = groups[folded_name(name)];
+  const auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at == names.end() || *at != name) names.insert(at, name);
+}
+
+void erase_name(NameGroups& groups, const std::string& name) {
+  const auto group = groups.find(folded_name(name));
+  if (group == groups.end()) return;
+  std::vector<std::string>& names = group->second;
+  const auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at != names.end() && *at == name) names.erase(at);
+  if (names.empty()) groups.erase(group);
+}
+
 struct Listing {
   DirectoryState state;
   // False when the listing was read too soon after a change to vouch for
@@ -76,19 +94,8 @@ struct Listing {
     const auto group = groups.find(folded_name(name));
     return group == groups.end() ? nullptr : &group->second.front();
   }
-  void insert(std::string name) {
-    std::vector<std::string>& names = groups[folded_name(name)];
-    const auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at == names.end() || *at != name) names.insert(at, std::move(name));
-  }
-  void erase(const std::string& name) {
-    const auto group = groups.find(folded_name(name));
-    if (group == groups.end()) return;
-    std::vector<std::string>& names = group->second;
-    const auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at != names.end() && *at == name) names.erase(at);
-    if (names.empty()) groups.erase(group);
-  }
+  void insert(const std::string& name) { insert_name(groups, name); }
+  void erase(const std::string& name) { erase_name(groups, name); }
 };
 
 std::vector<Listing> listings;
@@ -191,18 +198,12 @@ const std::string* Held::find(std::string_view name) const {
 
 void Held::insert(const std::string& name, unsigned char type) {
   if (!types.emplace(name, type).second) return;
-  std::vector<std::string>& names = groups[folded_name(name)];
-  names.insert(std::lower_bound(names.begin(), names.end(), name), name);
+  insert_name(groups, name);
 }
 
 void Held::erase(const std::string& name) {
   if (types.erase(name) == 0) return;
-  const auto group = groups.find(folded_name(name));
-  if (group == groups.end()) return;
-  std::vector<std::string>& names = group->second;
-  const auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at != names.end() && *at == name) names.erase(at);
-  if (names.empty()) groups.erase(group);
+  erase_name(groups, name);
 }
 
 bool hold(Held held) {
