@@ -14,6 +14,7 @@
 #include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "platform/home.h"
+#include "platform/safe_save.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
@@ -375,8 +376,17 @@ class TextToBinary {
     // A maintenance run on this tree that was cut off is settled in KZM first.
     if (store::board_tree_blocked(platform::home_dos_directory(), tree_))
       converter_.fatal(store::kBoardFilesBlocked);
-    if (!tree_.save().ok) converter_.fatal_unwritable(tree_.record_file_name());
-    if (tree_.write_chain_file() != 0) converter_.fatal_unwritable(tree_.chain_file_name());
+    {
+      // The record and chain files are committed together: one directory
+      // commit for both, and a failure leaves both as they were.
+      platform::SaveGroup both;
+      if (!tree_.save().ok) converter_.fatal_unwritable(tree_.record_file_name());
+      if (tree_.write_chain_file() != 0) converter_.fatal_unwritable(tree_.chain_file_name());
+      if (!both.commit())
+        converter_.fatal_unwritable(platform::last_save_problem().path == tree_.chain_file_name()
+                                        ? tree_.chain_file_name()
+                                        : tree_.record_file_name());
+    }
     if (texts_.complete_after_writing) converter_.print("Complete convert\n");
     return kExitNormal;
   }

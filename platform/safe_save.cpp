@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
@@ -240,12 +241,60 @@ bool SafeSave::commit() {
     return file_->close();
   }
   CommitBatch* batch = CommitBatch::active();
+  if (batch == nullptr && SaveGroup::active() != nullptr) {
+    // The group commits it with the others; the disk starts on it now.
+    if (!file_->flush()) {
+      detail::report(FileProblem::failed, dos_path_, errno);
+      abandon();
+      return false;
+    }
+    sync_file_range(fileno(file_->stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    std::unique_ptr<SafeSave> joined(new SafeSave);
+    joined->take_over(*this);
+    SaveGroup::active()->members_.push_back(std::move(joined));
+    return true;
+  }
   if (batch != nullptr ? !file_->flush() : !file_->commit()) {
     detail::report(FileProblem::failed, dos_path_, errno);
     abandon();
     return false;
   }
   if (batch != nullptr) batch->defer(dup(fileno(file_->stream_)));
+  if (!put_in_place()) return false;
+  if (batch != nullptr) {
+    // The batch commits the directory; the old bytes are in the run's journal.
+    batch->defer(dup(directory_));
+  } else if (should_fail(Operation::commit_directory) ||
+             (fsync(directory_) != 0 && errno != EINVAL)) {
+    // Not surely on the disk: put the old state back.
+    detail::report(FileProblem::failed, dos_path_, EIO);
+    put_back();
+    fsync(directory_);
+    return false;
+  }
+  remove_old_bytes();
+  return true;
+}
+
+void SafeSave::take_over(SafeSave& other) {
+  dos_path_ = std::move(other.dos_path_);
+  file_ = std::move(other.file_);
+  directory_ = std::exchange(other.directory_, -1);
+  directory_host_ = std::move(other.directory_host_);
+  target_name_ = std::move(other.target_name_);
+  scratch_name_ = std::move(other.scratch_name_);
+  target_exists_ = other.target_exists_;
+  other.done_ = true;
+}
+
+bool SafeSave::commit_scratch() {
+  if (file_->commit()) return true;
+  detail::report(FileProblem::failed, dos_path_, errno);
+  abandon();
+  return false;
+}
+
+bool SafeSave::put_in_place() {
   const bool closed = file_->close();
   if (!closed || should_fail(Operation::replace)) {
     detail::report(FileProblem::failed, dos_path_, closed ? EIO : errno);
@@ -254,13 +303,12 @@ bool SafeSave::commit() {
   }
   const char* scratch = scratch_name_.c_str();
   const char* target = target_name_.c_str();
-  bool exchanged = false;
   int renamed = -1;
   directory_listing::Update update;
   update.add(directory_host_ + target_name_);
   if (target_exists_) {
     renamed = renameat2(directory_, scratch, directory_, target, RENAME_EXCHANGE);
-    exchanged = renamed == 0;
+    exchanged_ = renamed == 0;
     if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
       renamed = renameat(directory_, scratch, directory_, target);
   } else {
@@ -273,34 +321,81 @@ bool SafeSave::commit() {
     abandon();
     return false;
   }
-  if (!exchanged) update.remove(directory_host_ + scratch_name_);
+  if (!exchanged_) update.remove(directory_host_ + scratch_name_);
   update.done();
   done_ = true;
+  return true;
+}
 
-  if (batch != nullptr) {
-    // The batch commits the directory; the old bytes are in the run's journal.
-    batch->defer(dup(directory_));
-  } else if (should_fail(Operation::commit_directory) ||
-             (fsync(directory_) != 0 && errno != EINVAL)) {
-    // Not surely on the disk: put the old state back.
-    detail::report(FileProblem::failed, dos_path_, EIO);
-    if (exchanged) {
-      renameat2(directory_, scratch, directory_, target, RENAME_EXCHANGE);
-      done_ = false;
-      abandon();
-    } else if (!target_exists_) {
-      directory_listing::Update undo;
-      undo.remove(directory_host_ + target_name_);
-      if (unlinkat(directory_, target, 0) == 0) undo.done();
-    }
-    fsync(directory_);
+void SafeSave::put_back() {
+  if (exchanged_) {
+    renameat2(directory_, scratch_name_.c_str(), directory_, target_name_.c_str(), RENAME_EXCHANGE);
+    done_ = false;
+    abandon();
+  } else if (!target_exists_) {
+    directory_listing::Update undo;
+    undo.remove(directory_host_ + target_name_);
+    if (unlinkat(directory_, target_name_.c_str(), 0) == 0) undo.done();
+  }
+}
+
+void SafeSave::remove_old_bytes() {
+  if (!exchanged_ || should_fail(Operation::remove)) return;
+  directory_listing::Update cleanup;
+  cleanup.remove(directory_host_ + scratch_name_);
+  if (unlinkat(directory_, scratch_name_.c_str(), 0) == 0) cleanup.done();
+}
+
+namespace {
+SaveGroup* active_group = nullptr;
+}  // namespace
+
+SaveGroup::SaveGroup() {
+  if (active_group == nullptr) active_group = this;
+}
+
+SaveGroup::~SaveGroup() {
+  commit();
+}
+
+SaveGroup* SaveGroup::active() {
+  return active_group;
+}
+
+bool SaveGroup::commit() {
+  if (active_group == this) active_group = nullptr;
+  std::vector<std::unique_ptr<SafeSave>> members = std::move(members_);
+  members_.clear();
+  if (members.empty()) return true;
+  // Every scratch file on the disk before any of them takes its target's
+  // place; on a failure none does.
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (!members[i]->commit_scratch()) return false;  // the rest go with their destructors
+  }
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (members[i]->put_in_place()) continue;
+    for (std::size_t j = i; j-- > 0;) members[j]->put_back();
+    for (std::size_t j = 0; j < i; ++j) fsync(members[j]->directory_);
     return false;
   }
-  if (exchanged && !should_fail(Operation::remove)) {
-    directory_listing::Update cleanup;
-    cleanup.remove(directory_host_ + scratch_name_);
-    if (unlinkat(directory_, scratch, 0) == 0) cleanup.done();
+  // Each directory committed once; if one cannot be, every file goes back.
+  bool committed = !should_fail(Operation::commit_directory);
+  std::vector<std::pair<dev_t, ino_t>> done;
+  for (std::size_t i = 0; committed && i < members.size(); ++i) {
+    struct stat status {};
+    const bool known = fstat(members[i]->directory_, &status) == 0;
+    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+    if (known && std::find(done.begin(), done.end(), identity) != done.end()) continue;
+    committed = fsync(members[i]->directory_) == 0 || errno == EINVAL;
+    if (known) done.push_back(identity);
   }
+  if (!committed) {
+    detail::report(FileProblem::failed, members.front()->dos_path_, EIO);
+    for (std::size_t j = members.size(); j-- > 0;) members[j]->put_back();
+    for (const std::unique_ptr<SafeSave>& member : members) fsync(member->directory_);
+    return false;
+  }
+  for (const std::unique_ptr<SafeSave>& member : members) member->remove_old_bytes();
   return true;
 }
 

@@ -48,12 +48,20 @@ class SafeSave {
   File& file() { return *file_; }
   // Commits the scratch file, renames it over the target and commits the
   // directory. False: the target untouched, the scratch file removed. Once
-  // only.
+  // only. While a SaveGroup lives (and no CommitBatch), the save joins it
+  // instead and the group's commit says whether it was made.
   bool commit();
 
  private:
+  friend class SaveGroup;
   SafeSave() = default;
   void abandon();
+  void take_over(SafeSave& other);
+  // The steps of a commit; each failure is reported and removes the scratch.
+  bool commit_scratch();
+  bool put_in_place();
+  void put_back();  // after put_in_place: the target as it was
+  void remove_old_bytes();
 
   std::string dos_path_;
   std::unique_ptr<File> file_;
@@ -62,8 +70,34 @@ class SafeSave {
   std::string target_name_;
   std::string scratch_name_;
   bool target_exists_ = false;
+  bool exchanged_ = false;  // the old bytes are under the scratch name
   bool null_device_ = false;
   bool done_ = false;
+};
+
+// Saves of files that belong together, such as a board tree's record and
+// chain files, committed at once: every scratch file is committed, then each
+// takes its target's place, then each directory is committed once. A failure
+// at any step leaves every target as it was (a file that was not there is
+// taken away again), and last_save_problem() names the file. Without a call
+// to commit(), the destructor commits what has joined.
+//
+//   platform::SaveGroup group;
+//   ... saves ...
+//   if (!group.commit()) ... none of them was made
+class SaveGroup {
+ public:
+  SaveGroup();
+  ~SaveGroup();
+  SaveGroup(const SaveGroup&) = delete;
+  SaveGroup& operator=(const SaveGroup&) = delete;
+
+  bool commit();
+  static SaveGroup* active();
+
+ private:
+  friend class SafeSave;
+  std::vector<std::unique_ptr<SafeSave>> members_;
 };
 
 // Saves and kept copies made while one lives leave their commit to the disk
