@@ -80,6 +80,11 @@ double copy_time(const std::vector<fs::path>& files, const fs::path& scratch) {
 }
 
 // Seconds that a shell command takes, started and waited for as a process.
+double median_of(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 double command_time(const std::string& command) {
   const double start = now_seconds();
   run(command);
@@ -272,9 +277,16 @@ void measure_conversion(const Home& home, char mode, const char* definition, int
   // conversion's to wait for.
   run("sync");
   const std::string file = quoted(fs::path(home.summary.home) / definition);
-  const double cat = command_time("cat " + file + " >/dev/null");
-  const double took = command_time(in_home + converter + " -c -b " + mode + " >/dev/null");
-  series.add(round, took, cat);
+  // Processes of a few milliseconds: each side is the median of several runs,
+  // taken in turn with the other side's, so that one slow commit of the disk
+  // or one late wake-up does not decide the round for either.
+  constexpr int kRuns = 9;
+  std::vector<double> cats, conversions;
+  for (int i = 0; i < kRuns; ++i) {
+    cats.push_back(command_time("cat " + file + " >/dev/null"));
+    conversions.push_back(command_time(in_home + converter + " -c -b " + mode + " >/dev/null"));
+  }
+  series.add(round, median_of(conversions), median_of(cats));
 }
 
 }  // namespace
