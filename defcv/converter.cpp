@@ -60,7 +60,9 @@ Converter::Converter(const Options& options, Print print)
       print_(std::move(print)),
       definition_name_(definition_name_of(options.mode)) {}
 
-Converter::~Converter() = default;
+Converter::~Converter() {
+  print_marks();
+}
 
 void Converter::fatal(std::string_view message) const {
   print(message);
@@ -199,6 +201,7 @@ int run_converter(const std::vector<std::string>& arguments, const Print& print)
   try {
     Converter converter(parsed.options, print);
     int code = run_conversion(converter);
+    converter.print_marks();
     print("\n");
     return code;
   } catch (const ConverterExit& exit) {

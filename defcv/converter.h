@@ -65,7 +65,22 @@ class Converter {
   ~Converter();
 
   const Options& options() const { return options_; }
-  void print(std::string_view text) const { print_(text); }
+  void print(std::string_view text) const {
+    print_marks();
+    print_(text);
+  }
+  // A line's progress mark: gathered and printed before the next other text
+  // (or at the end), so that ten thousand of them cost a few prints; the
+  // bytes and their order are the same.
+  void print_mark(std::string_view mark) const {
+    marks_.append(mark);
+    if (marks_.size() >= kMarksPrintedAt) print_marks();
+  }
+  void print_marks() const {
+    if (marks_.empty()) return;
+    print_(marks_);
+    marks_.clear();
+  }
   // Prints the message and a line end, then ends the run with exit code 255.
   [[noreturn]] void fatal(std::string_view message) const;
   [[noreturn]] void fatal_unreadable(std::string_view file_name) const;
@@ -103,6 +118,8 @@ class Converter {
  private:
   Options options_;
   Print print_;
+  static constexpr std::size_t kMarksPrintedAt = 4096;
+  mutable std::string marks_;
   std::string definition_name_;
   std::string utf8_definition(std::string_view sjis) const;
   // Ends the run for an input that is not a regular file or is too large.

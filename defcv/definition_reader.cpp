@@ -64,7 +64,7 @@ void DefinitionReader::fetch_line() {
   char mark[8] = {'#'};
   char* end = std::to_chars(mark + 1, mark + sizeof mark - 1, line_number_).ptr;
   *end++ = '\r';
-  converter_.print(std::string_view(mark, static_cast<std::size_t>(end - mark)));
+  converter_.print_mark(std::string_view(mark, static_cast<std::size_t>(end - mark)));
   cursor_.read_line(line_, kMaxLineBytes);
   ++line_number_;
   report_problems_before(cursor_.position(), line_number_);
