@@ -26,11 +26,12 @@ std::string numbered(const char* pattern, int n) {
   if (mark == std::string_view::npos || text.substr(mark, 4) != "%03d" ||
       text.find('%', mark + 4) != std::string_view::npos || n < 0 || n > 999)
     return format(pattern, n);
-  std::string result(text.substr(0, mark));
-  result += static_cast<char>('0' + n / 100);
-  result += static_cast<char>('0' + n / 10 % 10);
-  result += static_cast<char>('0' + n % 10);
-  result += text.substr(mark + 4);
+  std::string result(text.size() - 1, '0');
+  text.copy(result.data(), mark);
+  result[mark] = static_cast<char>('0' + n / 100);
+  result[mark + 1] = static_cast<char>('0' + n / 10 % 10);
+  result[mark + 2] = static_cast<char>('0' + n % 10);
+  text.substr(mark + 4).copy(result.data() + mark + 3, text.size() - mark - 4);
   return result;
 }
 
