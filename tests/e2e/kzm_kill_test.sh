@@ -19,6 +19,7 @@ scenario=$3
 session=kzm
 socket_name=kz-e2e-kzm-kill
 source "$(dirname "$0")/tmux_session.sh"
+source "$(dirname "$0")/kzm_board_list.sh"
 
 "$kzgen" "$work/home" --seed 7 --boards 3 --messages 40 --users 20 --text-bytes 30000 \
   --files 12 >/dev/null 2>&1 || fail "kzgen"
@@ -33,15 +34,6 @@ kzm_command() {
 }
 start_kzm() { tmux_ new-session -d -s kzm -x 80 -y 25 -c "$drive/BBS" "$(kzm_command "$1")"; }
 restart_kzm() { tmux_ respawn-pane -k -t kzm -c "$drive/BBS" "$(kzm_command "")"; }
-
-# Opens a board list and moves to the line of the board whose count is $1.
-choose_board() {
-  wait_for "登録数"
-  local row
-  row=$(screen_text | grep -n " $1│\$" | head -1 | cut -d: -f1)
-  [ -n "$row" ] || fail "no board with $1 entries"
-  for ((i = 3; i < row; i++)); do keys Down; done
-}
 
 case $scenario in
   compact)

@@ -29,6 +29,7 @@ scenario=$3
 session=kzm
 socket_name=kz-e2e-kzm
 source "$(dirname "$0")/tmux_session.sh"
+source "$(dirname "$0")/kzm_board_list.sh"
 
 # Little-endian numbers at a byte offset of a file.
 u8() { od -An -t u1 -j "$2" -N 1 "$1" | tr -d ' '; }
@@ -49,17 +50,6 @@ tmux_ new-session -d -s kzm -x 80 -y 25 -c "$drive/BBS" \
   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color KZ_DRIVE_A='$drive' KZ_HOME='$drive/BBS' \
    '$kzm'; echo \"EXIT=\$?\"; sleep 60"
 wait_for "ファイルボード    メンテナンス"
-
-# Opens a board list and moves to the line of the board whose count is $1;
-# prints that line's label.
-choose_board() {
-  wait_for "登録数"
-  local row
-  row=$(screen_text | grep -n " $1│\$" | head -1 | cut -d: -f1)
-  [ -n "$row" ] || fail "no board with $1 entries"
-  for ((i = 3; i < row; i++)); do keys Down; done
-  screen_text | sed -n "${row}p" | sed 's/.*[[(<]\([^])>]*\)[])>].*/\1/'
-}
 
 # Ends the board list and the program; the exit status must be 0.
 leave() {
