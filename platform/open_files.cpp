@@ -100,38 +100,30 @@ class FileIndex {
  public:
   explicit FileIndex(const std::vector<detail::FileIdentity>& files) {
     index_.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) index_.emplace(key_of(files[i]), i);
+    for (std::size_t i = 0; i < files.size(); ++i) index_.emplace(files[i], i);
   }
   std::optional<std::size_t> find(const detail::FileIdentity& file) const {
-    const auto found = index_.find(key_of(file));
+    const auto found = index_.find(file);
     if (found == index_.end()) return std::nullopt;
     return found->second;
   }
 
  private:
-  struct Key {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const {
-      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(key.inode) * 31u +
-                                        static_cast<std::uint64_t>(key.device));
+  struct Hash {
+    std::size_t operator()(const detail::FileIdentity& file) const {
+      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(file.inode) * 31u +
+                                        static_cast<std::uint64_t>(file.device));
     }
   };
-  static Key key_of(const detail::FileIdentity& file) { return {file.device, file.inode}; }
-  std::unordered_map<Key, std::size_t, KeyHash> index_;
+  std::unordered_map<detail::FileIdentity, std::size_t, Hash> index_;
 };
 
 bool still_held(const HeldFile& held) {
   const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc < 0) return false;
   const std::string process = std::to_string(held.pid);
-  const bool held_now =
-      each_open_file(proc, process.c_str(), [&](const detail::FileIdentity& file) {
-        return file.device == held.file.device && file.inode == held.file.inode;
-      });
+  const bool held_now = each_open_file(
+      proc, process.c_str(), [&](const detail::FileIdentity& file) { return file == held.file; });
   close(proc);
   return held_now;
 }

@@ -54,6 +54,7 @@ namespace detail {
 struct FileIdentity {
   dev_t device;
   ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
 };
 // The first other process holding one of `files` open: its pid and the index
 // of the file.
