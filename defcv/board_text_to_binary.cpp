@@ -280,14 +280,21 @@ class TextToBinary {
     const char* name = tree_.kind().record_file_name;
     std::optional<std::string> bytes = converter_.read_binary_input(name, name);
     if (!bytes || bytes->size() < store::kBoardCount * store::kBoardRecordSize) return;
-    old_ = std::make_unique<Tree>();
-    for (int n = 0; n < store::kBoardCount; ++n) take_stored(record_bytes(*bytes, n), (*old_)[n]);
+    old_ = std::move(bytes);
   }
 
-  static store::ConstBoardRecordBytes record_bytes(const std::string& bytes, int n) {
-    return store::ConstBoardRecordBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+  store::ConstBoardRecordBytes old_record_bytes(int n) const {
+    return store::ConstBoardRecordBytes(reinterpret_cast<const std::uint8_t*>(old_->data()) +
                                             static_cast<std::size_t>(n) * store::kBoardRecordSize,
                                         store::kBoardRecordSize);
+  }
+
+  // Record n as the record file held it; taken only where it is needed, as
+  // most places get their records from the text.
+  Record old_record(int n) const {
+    Record r;
+    take_stored(old_record_bytes(n), r);
+    return r;
   }
 
   // A place that no block declares keeps its record, not placed, as the setup
@@ -295,14 +302,12 @@ class TextToBinary {
   // fields its block does not carry.
   void keep_old_records() {
     if (!old_) return;
-    std::array<std::uint8_t, store::kBoardRecordSize> image{};
     for (int n = 0; n < store::kBoardCount; ++n) {
       if (parsers_.declared(n)) {
-        if (tree_[n].is_tree) keep_tree_fields(tree_[n], (*old_)[n]);
+        if (tree_[n].is_tree) keep_tree_fields(tree_[n], old_record(n));
         continue;
       }
-      old_->record_image(n, image);
-      take_stored(image, tree_[n]);
+      take_stored(old_record_bytes(n), tree_[n]);
       tree_[n].parent = store::kNotPlaced;
       tree_[n].children.clear();
     }
@@ -334,11 +339,12 @@ class TextToBinary {
       std::array<std::uint8_t, store::kBoardRecordSize> old_image{}, new_image{};
       for (int n = 0; n < store::kBoardCount; ++n) {
         std::string record = store::format("board %d", n);
-        FieldValues old_values = fields((*old_)[n]), new_values = fields(tree_[n]);
+        const Record old = old_record(n);
+        FieldValues old_values = fields(old), new_values = fields(tree_[n]);
         int before = changes.changes();
         for (std::size_t i = 0; i < new_values.size(); ++i)
           changes.compare(record, new_values[i].first, old_values[i].second, new_values[i].second);
-        old_->record_image(n, old_image);
+        store::encode_record(store::to_image(old), old_image);
         tree_.record_image(n, new_image);
         if (changes.changes() == before && old_image != new_image)
           changes.note(record, "reserved bytes cleared");
@@ -395,7 +401,7 @@ class TextToBinary {
   const BoardDefinitionTexts& texts_;
   Tree tree_;
   BoardParsers parsers_;
-  std::unique_ptr<Tree> old_;  // the record file as it was, when it could be read whole
+  std::optional<std::string> old_;  // the record file as it was, when it could be read whole
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "defcv/definition_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "defcv/converter.h"
 #include "defcv/texts.h"
@@ -12,31 +14,62 @@ namespace defcv {
 
 namespace {
 
-bool is_blank(char c) {
+constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t';
+}
+
+// What a byte does to a token, looked up once per byte.
+enum class ByteRole : std::uint8_t { plain, ends_token, quote, lead };
+
+constexpr std::array<ByteRole, 256> kByteRoles = [] {
+  std::array<ByteRole, 256> roles{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (is_blank(c) || c == ';')
+      roles[b] = ByteRole::ends_token;
+    else if (c == '"')
+      roles[b] = ByteRole::quote;
+    else if (store::is_lead_byte(static_cast<unsigned char>(b)))
+      roles[b] = ByteRole::lead;
+  }
+  return roles;
+}();
+
+ByteRole role_of(char c) {
+  return kByteRoles[static_cast<unsigned char>(c)];
 }
 
 // Copies one token starting at `pos`: blanks, tabs and ';' end it outside
 // quotes; a double quote switches quoting and is not copied; a double-byte
 // character is copied whole. Returns false when the line ends inside quotes.
+// The bytes between quotes are appended a run at a time.
 bool copy_token(std::string_view line, std::size_t& pos, std::string& token) {
   bool quoted = false;
+  std::size_t run = pos;
   while (pos < line.size()) {
-    char c = line[pos];
-    if (!quoted && (is_blank(c) || c == ';')) break;
-    if (c == '"') {
-      quoted = !quoted;
-      ++pos;
-    } else if (store::is_lead_byte(static_cast<unsigned char>(c))) {
-      token += c;
-      ++pos;
-      if (pos == line.size()) return !quoted;
-      token += line[pos++];
-    } else {
-      token += c;
-      ++pos;
+    switch (role_of(line[pos])) {
+      case ByteRole::plain:
+        ++pos;
+        continue;
+      case ByteRole::lead:
+        pos += 2;
+        continue;
+      case ByteRole::quote:
+        token.append(line.substr(run, pos - run));
+        quoted = !quoted;
+        run = ++pos;
+        continue;
+      case ByteRole::ends_token:
+        if (quoted) {
+          ++pos;
+          continue;
+        }
+        break;
     }
+    break;
   }
+  pos = std::min(pos, line.size());  // a lead byte that ends the line
+  token.append(line.substr(run, pos - run));
   return !quoted;
 }
 
@@ -65,14 +98,14 @@ void DefinitionReader::fetch_line() {
   char* end = std::to_chars(mark + 1, mark + sizeof mark - 1, line_number_).ptr;
   *end++ = '\r';
   converter_.print_mark(std::string_view(mark, static_cast<std::size_t>(end - mark)));
-  cursor_.read_line(line_, kMaxLineBytes);
+  line_ = cursor_.read_line(kMaxLineBytes);
   ++line_number_;
   report_problems_before(cursor_.position(), line_number_);
-  if (!line_.empty() && line_.back() == '\n') line_.pop_back();
+  if (!line_.empty() && line_.back() == '\n') line_.remove_suffix(1);
 }
 
 void DefinitionReader::report_problems_before(std::size_t end, std::uint16_t line_number) {
-  if (!text_) return;
+  if (!text_ || text_->problems_reported == text_->problems.size()) return;
   std::uint16_t saved = line_number_;
   line_number_ = line_number;
   for (; text_->problems_reported < text_->problems.size(); ++text_->problems_reported) {

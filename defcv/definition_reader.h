@@ -89,7 +89,7 @@ class DefinitionReader {
   const Converter& converter_;
   DefinitionText* text_;
   DefinitionCursor cursor_;
-  std::string line_;
+  std::string_view line_;  // the fetched line, without its line end, in the text
   std::string key_;
   std::string value_;
   std::uint16_t line_number_ = 0;

@@ -52,15 +52,14 @@ void DefinitionCursor::unget(int c) {
   eof_ = false;
 }
 
-void DefinitionCursor::read_line(std::string& line, std::size_t max_bytes) {
-  std::size_t length = std::min(max_bytes, text_.size() - position_);
-  std::size_t line_end = text_.find('\n', position_);
-  if (line_end != std::string_view::npos && line_end - position_ < length)
-    length = line_end - position_ + 1;
-  line.assign(text_.substr(position_, length));
-  position_ += length;
+std::string_view DefinitionCursor::read_line(std::size_t max_bytes) {
+  std::string_view rest = text_.substr(position_, max_bytes);
+  std::size_t line_end = rest.find('\n');
+  std::string_view line = line_end == std::string_view::npos ? rest : rest.substr(0, line_end + 1);
+  position_ += line.size();
   // fgets stops at the end only after trying to read past it.
-  if (length < max_bytes && (line.empty() || line.back() != '\n')) eof_ = true;
+  if (line.size() < max_bytes && (line.empty() || line.back() != '\n')) eof_ = true;
+  return line;
 }
 
 }  // namespace defcv

@@ -31,8 +31,9 @@ class DefinitionCursor {
 
   int get();          // the next byte, or EOF
   void unget(int c);  // pushes back the byte that get returned
-  // Like fgets: at most max_bytes bytes, up to and including a "\n".
-  void read_line(std::string& line, std::size_t max_bytes);
+  // Like fgets: at most max_bytes bytes, up to and including a "\n". The line
+  // is a view into the text.
+  std::string_view read_line(std::size_t max_bytes);
   bool eof() const { return eof_; }  // get met the end since the last unget
   std::size_t position() const { return position_; }
 

@@ -22,9 +22,7 @@ std::string_view c_text(std::string_view text) {
 
 }  // namespace
 
-OwnedString::OwnedString() {
-  set_capacity(0);
-}
+OwnedString::OwnedString() = default;
 
 OwnedString::OwnedString(std::string_view text) {
   assign(text);
@@ -32,20 +30,25 @@ OwnedString::OwnedString(std::string_view text) {
 
 OwnedString::OwnedString(const OwnedString& other) {
   set_capacity(other.capacity_);
-  std::memcpy(buffer_.get(), other.buffer_.get(), capacity_);
+  std::memcpy(buffer(), other.c_str(), capacity_);
 }
 
 OwnedString& OwnedString::operator=(const OwnedString& other) {
   if (this != &other) {
     set_capacity(other.capacity_);
-    std::memcpy(buffer_.get(), other.buffer_.get(), capacity_);
+    std::memcpy(buffer(), other.c_str(), capacity_);
   }
   return *this;
 }
 
 void OwnedString::set_capacity(int n) {
   capacity_ = static_cast<std::uint16_t>(std::clamp<int>(n, 0, kMaxCapacity));
-  buffer_ = std::make_unique<char[]>(capacity_ + 1u);  // value-initialised: all NUL
+  if (capacity_ + 1u <= kInlineBytes) {
+    heap_.reset();
+    std::memset(inline_, 0, capacity_ + 1u);
+  } else {
+    heap_ = std::make_unique<char[]>(capacity_ + 1u);  // value-initialised: all NUL
+  }
 }
 
 void OwnedString::assign(std::string_view text) {
@@ -57,8 +60,8 @@ void OwnedString::assign(std::string_view text) {
 void OwnedString::copy_in(std::string_view text) {
   text = c_text(text);
   std::size_t n = std::min<std::size_t>(text.size(), capacity_);
-  std::memcpy(buffer_.get(), text.data(), n);
-  std::memset(buffer_.get() + n, 0, capacity_ + 1u - n);
+  std::memcpy(buffer(), text.data(), n);
+  std::memset(buffer() + n, 0, capacity_ + 1u - n);
 }
 
 void OwnedString::append(std::string_view text) {
@@ -81,7 +84,7 @@ void OwnedString::copy_out_blank_padded(char* destination) const {
 }
 
 std::string_view OwnedString::view() const {
-  return {buffer_.get(), ::strnlen(buffer_.get(), capacity_)};
+  return {c_str(), ::strnlen(c_str(), capacity_)};
 }
 
 }  // namespace store

@@ -1,6 +1,8 @@
-// Owned string: a 16-bit capacity n and a heap buffer of n + 1 bytes that always
-// ends in NUL; the text may be shorter than the capacity, the bytes after it are
-// NUL. Board names in memory, the converter's label table and the home directory.
+// Owned string: a 16-bit capacity n and a buffer of n + 1 bytes that always ends
+// in NUL; the text may be shorter than the capacity, the bytes after it are NUL.
+// Board names in memory, the converter's label table and the home directory.
+// Buffers of board names and labels are held in the string itself, longer ones
+// on the heap: a board tree has 256 names, a converter run builds thousands.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +31,17 @@ class OwnedString {
   void copy_out_blank_padded(char* destination) const;
 
   std::uint16_t capacity() const { return capacity_; }
-  const char* c_str() const { return buffer_.get(); }
+  const char* c_str() const { return heap_ ? heap_.get() : inline_; }
   std::string_view view() const;
 
  private:
+  static constexpr std::size_t kInlineBytes = 40;  // a 32-byte board name and its NUL fit
+
+  char* buffer() { return heap_ ? heap_.get() : inline_; }
+
   std::uint16_t capacity_ = 0;
-  std::unique_ptr<char[]> buffer_;
+  char inline_[kInlineBytes] = {};
+  std::unique_ptr<char[]> heap_;
 };
 
 }  // namespace store
