@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "defcv/converter.h"
 #include "defcv/texts.h"
@@ -41,9 +41,10 @@ ByteRole role_of(char c) {
 
 // Copies one token starting at `pos`: blanks, tabs and ';' end it outside
 // quotes; a double quote switches quoting and is not copied; a double-byte
-// character is copied whole. Returns false when the line ends inside quotes.
-// The bytes between quotes are appended a run at a time.
-bool copy_token(std::string_view line, std::size_t& pos, std::string& token) {
+// character is copied whole. The bytes between quotes are appended a run at a
+// time. Returns where the token ends; `closed` is false when the line ends
+// inside quotes.
+std::size_t copy_token(std::string_view line, std::size_t pos, std::string& token, bool& closed) {
   bool quoted = false;
   std::size_t run = pos;
   while (pos < line.size()) {
@@ -70,11 +71,13 @@ bool copy_token(std::string_view line, std::size_t& pos, std::string& token) {
   }
   pos = std::min(pos, line.size());  // a lead byte that ends the line
   token.append(line.substr(run, pos - run));
-  return !quoted;
+  closed = !quoted;
+  return pos;
 }
 
-void skip_blanks(std::string_view line, std::size_t& pos) {
+std::size_t skip_blanks(std::string_view line, std::size_t pos) {
   while (pos < line.size() && is_blank(line[pos])) ++pos;
+  return pos;
 }
 
 bool ends_line(std::string_view line, std::size_t pos) {
@@ -89,18 +92,36 @@ const DefinitionText kNoText;
 
 }  // namespace
 
+void LineMark::count_to(std::uint16_t number) {
+  if (number == 0) {
+    *this = LineMark();
+    return;
+  }
+  // Digits from the last: nines become zeros until one can grow.
+  std::size_t i = length_ - 2;
+  while (text_[i] == '9') {
+    text_[i] = '0';
+    if (i == 1) {
+      std::memmove(text_ + 2, text_ + 1, length_ - 1);
+      text_[1] = '1';
+      ++length_;
+      return;
+    }
+    --i;
+  }
+  ++text_[i];
+}
+
 DefinitionReader::DefinitionReader(const Converter& converter, DefinitionText* text)
     : converter_(converter), text_(text), cursor_(text ? *text : kNoText) {}
 
 void DefinitionReader::fetch_line() {
-  // "#%d\r", without the cost of a formatted print on every line.
-  char mark[8] = {'#'};
-  char* end = std::to_chars(mark + 1, mark + sizeof mark - 1, line_number_).ptr;
-  *end++ = '\r';
-  converter_.print_mark(std::string_view(mark, static_cast<std::size_t>(end - mark)));
+  converter_.print_mark(mark_.text());
   line_ = cursor_.read_line(kMaxLineBytes);
   ++line_number_;
-  report_problems_before(cursor_.position(), line_number_);
+  mark_.count_to(line_number_);
+  if (text_ && text_->problems_reported < text_->problems.size())
+    report_problems_before(cursor_.position(), line_number_);
   if (!line_.empty() && line_.back() == '\n') line_.remove_suffix(1);
 }
 
@@ -137,16 +158,18 @@ void DefinitionReader::report_remaining_problems() {
 void DefinitionReader::tokenize(std::string_view line) {
   key_.clear();
   value_.clear();
-  std::size_t pos = 0;
-  skip_blanks(line, pos);
+  bool closed = true;
+  std::size_t pos = skip_blanks(line, 0);
   if (ends_line(line, pos)) return;
-  if (!copy_token(line, pos, key_)) {
+  pos = copy_token(line, pos, key_, closed);
+  if (!closed) {
     error("Unterminated string");
     return;
   }
-  skip_blanks(line, pos);
+  pos = skip_blanks(line, pos);
   if (ends_line(line, pos)) return;
-  if (!copy_token(line, pos, value_)) error("Unterminated string");
+  copy_token(line, pos, value_, closed);
+  if (!closed) error("Unterminated string");
   while (!value_.empty() && is_blank(value_.back())) value_.pop_back();
 }
 

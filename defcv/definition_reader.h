@@ -26,6 +26,19 @@ constexpr NumberRange bits_range(int bits) {
   return {-(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << bits) - 1};
 }
 
+// The progress mark "#n\r" of line number n, counted up in place: the
+// conversion prints one for every line it reads.
+class LineMark {
+ public:
+  std::string_view text() const { return {text_, length_}; }
+  // The mark of `number`: one more than the last, or 0 once the count wrapped.
+  void count_to(std::uint16_t number);
+
+ private:
+  char text_[8] = {'#', '0', '\r'};
+  std::size_t length_ = 3;
+};
+
 class DefinitionReader {
  public:
   static constexpr std::size_t kMaxLineBytes = 255;
@@ -93,6 +106,7 @@ class DefinitionReader {
   std::string key_;
   std::string value_;
   std::uint16_t line_number_ = 0;
+  LineMark mark_;  // of line_number_
   std::uint16_t error_count_ = 0;
 };
 

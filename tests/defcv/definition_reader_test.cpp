@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "defcv/command_line.h"
 #include "defcv/converter.h"
@@ -250,3 +252,15 @@ TEST(CommandLine, ReadsOptionsAndModes) {
 }
 
 }  // namespace
+
+// The mark counted up in place reads as the number printed in full, across
+// every carry and the wrap of the 16-bit line count.
+TEST(LineMark, CountsAsTheNumberPrinted) {
+  defcv::LineMark mark;
+  std::uint16_t number = 0;
+  for (int step = 0; step <= 65536 + 12; ++step) {
+    ASSERT_EQ(mark.text(), "#" + std::to_string(number) + "\r") << step;
+    ++number;
+    mark.count_to(number);
+  }
+}
