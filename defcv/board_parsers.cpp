@@ -45,7 +45,7 @@ std::string lower_case(std::string_view text) {
 
 int BoardParsers::parse_board_reference() {
   DefinitionReader& r = reader();
-  const std::string& value = r.value();
+  const std::string_view value = r.value();
   if (starts_as_number(value)) {
     long number = scan_decimal(value).value_or(0);
     if (number < 0) {
@@ -89,7 +89,7 @@ BoardHead BoardParsers::parse_board_head() {
 std::string BoardParsers::parse_board_name() {
   DefinitionReader& r = reader();
   if (r.value().size() > store::kBoardNameWidth) r.error("Too long Board Name");
-  return r.value();
+  return std::string(r.value());
 }
 
 void BoardParsers::declare(int n) {
@@ -108,10 +108,10 @@ void BoardParsers::declare(int n) {
 
 std::string BoardParsers::parse_label() {
   DefinitionReader& r = reader();
-  const std::string& value = r.value();
+  const std::string_view value = r.value();
   if (value.size() > kLabelWidth) r.error("Too long label");
   if (declared_labels_.contains(lower_case(value))) r.error("Multiple declaration label");
-  return value;
+  return std::string(value);
 }
 
 }  // namespace defcv

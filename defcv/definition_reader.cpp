@@ -39,40 +39,51 @@ ByteRole role_of(char c) {
   return kByteRoles[static_cast<unsigned char>(c)];
 }
 
-// Copies one token starting at `pos`: blanks, tabs and ';' end it outside
-// quotes; a double quote switches quoting and is not copied; a double-byte
-// character is copied whole. The bytes between quotes are appended a run at a
-// time. Returns where the token ends; `closed` is false when the line ends
-// inside quotes.
-std::size_t copy_token(std::string_view line, std::size_t pos, std::string& token, bool& closed) {
-  bool quoted = false;
+// One token starting at `pos`: blanks, tabs and ';' end it outside quotes; a
+// double quote switches quoting and is not part of the token; a double-byte
+// character is taken whole. A token without quotes is a view into the line;
+// one with quotes is put together in `unquoted`, a run at a time. Sets `pos`
+// to where the token ends; `closed` is false when the line ends inside quotes.
+std::string_view next_token(std::string_view line, std::size_t& pos, std::string& unquoted,
+                            bool& closed) {
+  const std::size_t start = pos;
+  std::size_t at = pos;
   std::size_t run = pos;
-  while (pos < line.size()) {
-    switch (role_of(line[pos])) {
+  bool quoted = false;
+  bool had_quotes = false;
+  while (at < line.size()) {
+    // Plain bytes are most of every token.
+    while (at < line.size() && role_of(line[at]) == ByteRole::plain) ++at;
+    if (at == line.size()) break;
+    switch (role_of(line[at])) {
       case ByteRole::plain:
-        ++pos;
+        ++at;
         continue;
       case ByteRole::lead:
-        pos += 2;
+        at += 2;
         continue;
       case ByteRole::quote:
-        token.append(line.substr(run, pos - run));
+        if (!had_quotes) unquoted.clear();
+        had_quotes = true;
+        unquoted.append(line.substr(run, at - run));
         quoted = !quoted;
-        run = ++pos;
+        run = ++at;
         continue;
       case ByteRole::ends_token:
         if (quoted) {
-          ++pos;
+          ++at;
           continue;
         }
         break;
     }
     break;
   }
-  pos = std::min(pos, line.size());  // a lead byte that ends the line
-  token.append(line.substr(run, pos - run));
+  at = std::min(at, line.size());  // a lead byte that ends the line
+  pos = at;
   closed = !quoted;
-  return pos;
+  if (!had_quotes) return line.substr(start, at - start);
+  unquoted.append(line.substr(run, at - run));
+  return unquoted;
 }
 
 std::size_t skip_blanks(std::string_view line, std::size_t pos) {
@@ -156,37 +167,42 @@ void DefinitionReader::report_remaining_problems() {
 }
 
 void DefinitionReader::tokenize(std::string_view line) {
-  key_.clear();
-  value_.clear();
+  copied_line_.assign(line);
+  tokenize_in_place(copied_line_);
+}
+
+void DefinitionReader::tokenize_in_place(std::string_view line) {
+  key_ = {};
+  value_ = {};
   bool closed = true;
   std::size_t pos = skip_blanks(line, 0);
   if (ends_line(line, pos)) return;
-  pos = copy_token(line, pos, key_, closed);
+  key_ = next_token(line, pos, unquoted_key_, closed);
   if (!closed) {
     error("Unterminated string");
     return;
   }
   pos = skip_blanks(line, pos);
   if (ends_line(line, pos)) return;
-  copy_token(line, pos, value_, closed);
+  value_ = next_token(line, pos, unquoted_value_, closed);
   if (!closed) error("Unterminated string");
-  while (!value_.empty() && is_blank(value_.back())) value_.pop_back();
+  while (!value_.empty() && is_blank(value_.back())) value_.remove_suffix(1);
 }
 
 void DefinitionReader::read_keyword_line() {
   fetch_line();
-  tokenize(line_);
+  tokenize_in_place(line_);
 }
 
 bool DefinitionReader::next_positional_line_end_allowed() {
   for (;;) {
     fetch_line();
     if (at_end()) {
-      key_.clear();
-      value_.clear();
+      key_ = {};
+      value_ = {};
       return false;
     }
-    tokenize(line_);
+    tokenize_in_place(line_);
     if (!key_.empty()) {
       value_ = key_;
       return true;

@@ -57,8 +57,10 @@ class DefinitionReader {
   char peek_list_mark();
   bool at_end() const { return cursor_.eof(); }
 
-  const std::string& key() const { return key_; }
-  const std::string& value() const { return value_; }
+  // The tokens of the last line: views into the text, or into the reader's
+  // own buffers for a token that had quotes; valid until the next fetch.
+  std::string_view key() const { return key_; }
+  std::string_view value() const { return value_; }
   std::uint16_t line_number() const { return line_number_; }
   std::uint16_t error_count() const { return error_count_; }
 
@@ -88,11 +90,14 @@ class DefinitionReader {
   int parse_level();                                 // 1-7; error -1
   std::uint8_t parse_drive();                        // 'A'-'Z'; error 0xFF
 
-  // The tokenizer on its own, for a line without its line end.
+  // The tokenizer on its own, for a line without its line end (copied first,
+  // so that the tokens outlive it).
   void tokenize(std::string_view line);
 
  private:
   void fetch_line();
+  // Tokenizes a line that lives as long as its tokens are looked at.
+  void tokenize_in_place(std::string_view line);
   // Reports the characters without a Shift-JIS form before `end`.
   void report_problems_before(std::size_t end, std::uint16_t line_number);
   // Reports a number outside the range; true when it lies inside.
@@ -103,8 +108,11 @@ class DefinitionReader {
   DefinitionText* text_;
   DefinitionCursor cursor_;
   std::string_view line_;  // the fetched line, without its line end, in the text
-  std::string key_;
-  std::string value_;
+  std::string copied_line_;
+  std::string_view key_;
+  std::string_view value_;
+  std::string unquoted_key_;  // a token with quotes, without them
+  std::string unquoted_value_;
   std::uint16_t line_number_ = 0;
   LineMark mark_;  // of line_number_
   std::uint16_t error_count_ = 0;

@@ -327,7 +327,7 @@ int text_to_binary(Converter& converter) {
     if (reader.key().empty()) continue;
     const SystemKeyword* keyword = find_system_keyword(reader.key());
     if (!keyword) {
-      reader.error(store::format("Undefined command '%s'", reader.key().c_str()));
+      reader.error(store::format("Undefined command '%s'", std::string(reader.key()).c_str()));
     } else if (!keyword->store) {
       // END: stop here and write nothing, so a check finds nothing to change.
       if (reader.error_count() != 0) return kExitFatal;

@@ -29,7 +29,7 @@ std::int64_t decimal_prefix(std::string_view text, bool* has_digits = nullptr) {
   return negative ? -value : value;
 }
 
-bool looks_like_zero(const std::string& text) {
+bool looks_like_zero(std::string_view text) {
   return !text.empty() && text[0] == '0';
 }
 
@@ -71,7 +71,7 @@ bool DefinitionReader::in_range(std::int64_t number, NumberRange range) {
 std::int64_t DefinitionReader::parse_integer_in(NumberRange range) {
   std::int64_t number = decimal_prefix(value_);
   if (number == 0 && !looks_like_zero(value_)) {
-    error(store::format("Illegal integer '%s'", value_.c_str()));
+    error(store::format("Illegal integer '%s'", std::string(value_).c_str()));
     return -1;
   }
   return in_range(number, range) ? number : -1;
@@ -84,7 +84,7 @@ std::int16_t DefinitionReader::parse_integer(int bits) {
 std::int32_t DefinitionReader::parse_long() {
   std::int64_t number = decimal_prefix(value_);
   if (number == 0 && !looks_like_zero(value_)) {
-    error(store::format("Illegal long '%s'", value_.c_str()));
+    error(store::format("Illegal long '%s'", std::string(value_).c_str()));
     return -1;
   }
   return in_range(number, bits_range(32)) ? static_cast<std::int32_t>(number) : -1;
@@ -106,7 +106,7 @@ std::uint32_t DefinitionReader::parse_hex(int bits) {
   for (; pos < text.size() && hex_digit(text[pos]) >= 0; ++pos)
     if (number < kSaturated) number = number * 16 + hex_digit(text[pos]);
   if (pos == first_digit) {
-    error(store::format("Illegal hex '%s'", value_.c_str()));
+    error(store::format("Illegal hex '%s'", std::string(value_).c_str()));
     return 0xFFFFFFFFu;
   }
   if (negative) number = -number;
@@ -114,11 +114,11 @@ std::uint32_t DefinitionReader::parse_hex(int bits) {
 }
 
 std::string DefinitionReader::parse_text() {
-  return value_;
+  return std::string(value_);
 }
 
 std::string DefinitionReader::parse_directory() {
-  std::string directory = value_;
+  std::string directory(value_);
   if (store::ends_with_single_byte(directory, '\\')) directory.pop_back();
   return directory;
 }
@@ -126,9 +126,9 @@ std::string DefinitionReader::parse_directory() {
 std::uint32_t DefinitionReader::parse_timetable() {
   constexpr std::size_t kHours = 24;
   if (value_.size() < kHours)
-    warning(store::format("Short timetable '%s'", value_.c_str()));
+    warning(store::format("Short timetable '%s'", std::string(value_).c_str()));
   else if (value_.size() > kHours)
-    warning(store::format("Long timetable '%s'", value_.c_str()));
+    warning(store::format("Long timetable '%s'", std::string(value_).c_str()));
   std::uint32_t mask = 0;
   for (std::size_t hour = 0; hour < kHours && hour < value_.size(); ++hour) {
     if (value_[hour] == '1') {
