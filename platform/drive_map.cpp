@@ -53,6 +53,7 @@ struct SeenEnvironment {
   std::vector<char*> entries;
   Variables variables;
   bool valid = false;
+  std::uint64_t version = 0;  // counts the changes seen
 };
 SeenEnvironment seen;
 
@@ -71,6 +72,7 @@ const Variables& read_variables() {
       seen.entries.push_back(*entry);
     seen.variables = scan_variables();
     seen.valid = true;
+    ++seen.version;
   }
   return seen.variables;
 }
@@ -103,6 +105,11 @@ Drive map_drive(char letter) {
   const char* value = variables.values[index];
   if (value == nullptr && index != 0) return {PathStatus::drive_not_ready, ""};
   return {PathStatus::ok, value == nullptr ? "/" : without_trailing_slashes(value)};
+}
+
+std::uint64_t environment_version() {
+  read_variables();
+  return seen.version;
 }
 
 std::string drive_root(char letter) {

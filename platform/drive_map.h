@@ -4,6 +4,7 @@
 // effect at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_path.h"
@@ -20,5 +21,10 @@ Drive find_drive(char letter);
 // The same without looking at the disk: a mapped drive is ok whether its
 // directory is there or not.
 Drive map_drive(char letter);
+
+// A number that changes whenever the environment has changed since the last
+// call (any variable, not only the drive map's), for callers that keep
+// answers derived from it.
+std::uint64_t environment_version();
 
 }  // namespace platform

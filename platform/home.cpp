@@ -1,10 +1,14 @@
 // The home directory and the DOS form of host directories. Roots and
 // directories are compared in their canonical form, so a symbolic link on
-// either side still finds the drive.
+// either side still finds the drive. The program's own directory is found once
+// per process; the home's DOS form is found again only when the environment
+// (KZ_HOME, the drive map) has changed since.
 #include "platform/home.h"
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/drive_map.h"
@@ -35,19 +39,63 @@ bool contains(const std::string& root, const std::string& path) {
   return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
 }
 
+// The running program's directory, as the home when KZ_HOME is not set, and
+// its canonical form. The kernel's link names the program without links
+// already; a program whose file is gone has no canonical path, and
+// /proc/self/exe then stands for it, as realpath leaves it. Found once: the
+// program does not move while it runs.
+struct ProgramDirectory {
+  std::string path;
+  std::string canonical;
+};
+
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+ProgramDirectory find_program_directory() {
+  char link[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", link, sizeof link);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof link && link[0] == '/') {
+    const std::string program(link, static_cast<std::size_t>(length));
+    if (!program.ends_with(" (deleted)")) {
+      std::string directory = directory_part(program);
+      return {directory, directory};
+    }
+  }
+  std::string directory = directory_part(canonical_or_same("/proc/self/exe"));
+  std::string canonical = canonical_or_same(directory);
+  return {std::move(directory), std::move(canonical)};
+}
+
+const ProgramDirectory& program_directory() {
+  static const ProgramDirectory directory = find_program_directory();
+  return directory;
+}
+
+bool kz_home_set() {
+  const char* variable = std::getenv("KZ_HOME");
+  return variable != nullptr && *variable != '\0';
+}
+
+std::string dos_form_of_canonical(const std::string& directory);
+
 }  // namespace
 
 std::string home_host_directory() {
-  const char* home = std::getenv("KZ_HOME");
-  if (home != nullptr && *home != '\0') return without_trailing_slashes(home);
-  const std::string program = canonical_or_same("/proc/self/exe");
-  const std::size_t slash = program.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : program.substr(0, slash);
+  if (kz_home_set()) return without_trailing_slashes(std::getenv("KZ_HOME"));
+  return program_directory().path;
 }
 
 std::string dos_form_of(const std::string& host_directory) {
-  const std::string directory = canonical_or_same(without_trailing_slashes(host_directory));
+  return dos_form_of_canonical(canonical_or_same(without_trailing_slashes(host_directory)));
+}
+
+namespace {
+
+std::string dos_form_of_canonical(const std::string& directory) {
   char best_letter = 0;
   std::string best_root;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -69,18 +117,29 @@ std::string dos_form_of(const std::string& host_directory) {
   return std::string(1, best_letter) + ":" + rest;
 }
 
+}  // namespace
+
 std::string home_dos_directory() {
-  return dos_form_of(home_host_directory());
+  // The answer depends on KZ_HOME and the drive map: the last one stands
+  // while the environment is the same.
+  static std::uint64_t answered_version = 0;
+  static std::string answer;
+  const std::uint64_t version = environment_version();
+  if (version != answered_version || answer.empty()) {
+    answer = kz_home_set() ? dos_form_of(home_host_directory())
+                           : dos_form_of_canonical(program_directory().canonical);
+    answered_version = version;
+  }
+  return answer;
 }
 
 std::optional<std::string> home_elsewhere_notice() {
-  const char* variable = std::getenv("KZ_HOME");
-  if (variable != nullptr && *variable != '\0') return std::nullopt;
+  if (kz_home_set()) return std::nullopt;
   const std::string home = home_host_directory();
-  if (modification_time(dos_form_of(home) + "\\KZ.BIN")) return std::nullopt;
+  if (modification_time(home_dos_directory() + "\\KZ.BIN")) return std::nullopt;
   if (!modification_time("KZ.BIN")) return std::nullopt;
   const std::string here = canonical_or_same(".");
-  if (here == canonical_or_same(home)) return std::nullopt;
+  if (here == program_directory().canonical) return std::nullopt;
   // Host paths are in the locale's encoding, the message is Shift-JIS.
   const std::string shown_home = utf8_to_sjis(home);
   const std::string shown_here = utf8_to_sjis(here);
