@@ -35,7 +35,7 @@ std::vector<std::string> split(const std::string& below) {
 // Without openat2: component by component, following no link at all.
 int open_without_links(int base, const std::string& below, int flags, mode_t mode) {
   const std::vector<std::string> parts = split(below);
-  int directory = dup(base);
+  int directory = base == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : dup(base);
   for (std::size_t i = 0; directory >= 0 && i + 1 < parts.size(); ++i) {
     const int next =
         openat(directory, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -70,6 +70,11 @@ int open_path(const std::string& base, const std::string& below, const std::stri
               mode_t mode) {
   flags |= O_CLOEXEC;
   if (base == "/") return ::open(path.c_str(), flags, mode);
+  // The current directory needs no descriptor of its own to resolve beneath.
+  if (base.empty()) return open_beneath(AT_FDCWD, below, flags, mode);
+  // A base directory itself: opening it through its descriptor is opening it.
+  if (below.empty() && (flags & O_DIRECTORY) != 0 && (flags & (O_CREAT | O_NOFOLLOW)) == 0)
+    return ::open(base.c_str(), flags, mode);
   const int base_fd = open_base(base);
   if (base_fd < 0) return -1;
   const int fd = open_beneath(base_fd, below, flags, mode);
