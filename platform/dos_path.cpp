@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
@@ -70,11 +71,6 @@ bool exists(const std::string& path, struct stat& status) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-bool exists(const std::string& path) {
-  struct stat status;
-  return exists(path, status);
-}
-
 // Follows the components from `base`, each by its exact name or else its name
 // in another case; from the first one that exists in neither form on, the
 // components are taken as written (a file or directory about to be created).
@@ -83,6 +79,7 @@ bool exists(const std::string& path) {
 std::string look_up(std::string path, const std::vector<std::string>& components,
                     std::string& below, std::size_t& directories, HostPath& result) {
   bool on_disk = true;
+  bool plain = true;  // every directory on the way was seen to be no link
   directories = 0;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& component = components[i];
@@ -90,9 +87,13 @@ std::string look_up(std::string path, const std::vector<std::string>& components
     std::string name = component;
     const bool last = i + 1 == components.size();
     bool found = false;
+    bool missing = false;  // not there by that name, the directory being searchable
     if (on_disk) {
-      found = last ? exists(next, result.entry) : exists(next);
+      struct stat status;
+      found = exists(next, last ? result.entry : status);
+      missing = !found && errno == ENOENT;
       if (last) result.entry_known = found;
+      if (found && !last && S_ISLNK(status.st_mode)) plain = false;
     }
     if (on_disk && !found) {
       std::optional<std::string> other_case =
@@ -100,8 +101,11 @@ std::string look_up(std::string path, const std::vector<std::string>& components
       if (other_case) {
         next = join(path, *other_case);
         name = std::move(*other_case);
+        // Not looked at: it may be a link.
+        if (!last) plain = false;
       } else {
         on_disk = false;
+        if (last) result.known_absent = missing && plain;
       }
     }
     if (on_disk) ++directories;

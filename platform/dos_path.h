@@ -46,9 +46,12 @@ struct HostPath {
   bool entry_known = false;
   struct stat entry {};
   // In a held directory (directory_hold.h): the directory's open descriptor,
-  // to work on the last component relative to it, and whether its listing
-  // has no such name (nor one in another case).
+  // to work on the last component relative to it.
   int directory_fd = -1;
+  // The lookup found no such name (nor one in another case): in a held
+  // directory from its listing, elsewhere from the directory itself, reached
+  // from the base through no link (so that opening it beneath the base could
+  // only fail the same way).
   bool known_absent = false;
 
   // The last component of `path`.

@@ -81,37 +81,56 @@ bool is_refusal(FileProblem problem) {
          problem == FileProblem::outside_drive || problem == FileProblem::held_open;
 }
 
+namespace detail {
+
+int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent, Access access,
+                  struct stat& status) {
+  if (host.status != PathStatus::ok) {
+    report(FileProblem::missing, dos_path);
+    return -1;
+  }
+  const int flags = mode_of(intent).flags;
+  // Nothing there, as the lookup has just seen: an open that may not create
+  // would only be told so again.
+  if ((flags & O_CREAT) == 0 && host.known_absent && host.directory_fd < 0) {
+    report(FileProblem::missing, dos_path, ENOENT);
+    return -1;
+  }
+  // The permissions apply only when the file is created (and pass the umask).
+  const mode_t permissions = access == Access::owner_only ? 0600 : 0666;
+  // A file that the open may create joins its directory's remembered listing.
+  directory_listing::Update update;
+  if ((flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
+  // Non-blocking, so that a FIFO planted at the target cannot hang the open.
+  const int descriptor = confined::open_file(host, flags | O_NONBLOCK, permissions);
+  if (descriptor < 0) {
+    report(problem_of(errno), dos_path, errno);
+    return -1;
+  }
+  update.done();
+  if (fstat(descriptor, &status) != 0 || (!S_ISREG(status.st_mode) && !host.is_null_device)) {
+    report(FileProblem::not_regular, dos_path);
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+}  // namespace detail
+
 std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Access access) {
   const OpenMode open_mode = mode_of(intent);
   if (fault_injection::should_fail(fault_injection::Operation::open)) {
     detail::report(FileProblem::failed, dos_path, EIO);
     return nullptr;
   }
-  const HostPath host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok) {
-    detail::report(FileProblem::missing, dos_path);
-    return nullptr;
-  }
-
-  // The permissions apply only when the file is created (and pass the umask).
-  const mode_t permissions = access == Access::owner_only ? 0600 : 0666;
-  // A file that the open may create joins its directory's remembered listing.
-  directory_listing::Update update;
-  if ((open_mode.flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
-  // Non-blocking, so that a FIFO planted at the target cannot hang the open.
-  const int descriptor = confined::open_file(host, open_mode.flags | O_NONBLOCK, permissions);
-  if (descriptor < 0) {
-    detail::report(detail::problem_of(errno), dos_path, errno);
-    return nullptr;
-  }
-  update.done();
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || (!S_ISREG(status.st_mode) && !host.is_null_device)) {
-    detail::report(FileProblem::not_regular, dos_path);
-    ::close(descriptor);
-    return nullptr;
-  }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  const int descriptor =
+      detail::open_resolved(dos_path, resolve_dos_path(dos_path), intent, access, status);
+  if (descriptor < 0) return nullptr;
+  // Blocking again from here on; of the flags it was opened with, only
+  // O_APPEND and O_NONBLOCK are ones that this sets.
+  fcntl(descriptor, F_SETFL, open_mode.flags & O_APPEND);
   std::FILE* stream = fdopen(descriptor, open_mode.stdio_mode);
   if (stream == nullptr) {
     detail::report(FileProblem::failed, dos_path, errno);

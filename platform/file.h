@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace platform {
 
 // Who may read a file that open creates. Files holding a password or user
@@ -105,7 +107,15 @@ bool file_present(std::string_view dos_path);
 // Gives a file the date and time of another, as a DOS copy does.
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds);
 
+struct HostPath;
+
 namespace detail {
+// The descriptor of `host` (the resolved `dos_path`) opened for `intent` with
+// every refusal of File::open (reported the same way) and its status, or -1.
+// Non-blocking still: the caller decides whether to clear that. Internal to
+// platform/.
+int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent, Access access,
+                  struct ::stat& status);
 void report(FileProblem problem, std::string_view dos_path, int error = 0);
 void report_holder(std::string_view dos_path, int pid, std::string program);
 // The problem that errno `error` of an open or rename means.

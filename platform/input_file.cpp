@@ -1,51 +1,83 @@
 #include "platform/input_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 
 namespace platform {
 
 namespace {
 
-InputProblem look_at(std::string_view dos_path, std::size_t max_bytes, std::size_t& size) {
-  const HostPath host = resolve_dos_path(dos_path);
+InputProblem look_at(const HostPath& host, std::size_t max_bytes, std::size_t& size) {
   if (host.status != PathStatus::ok) return InputProblem::missing;
+  // What the name leads to: the lookup's own status answers unless the name
+  // is a link, which is looked through.
   struct stat status;
-  if (stat(host.path.c_str(), &status) != 0) return InputProblem::missing;
+  if (host.entry_known && !S_ISLNK(host.entry.st_mode))
+    status = host.entry;
+  else if (stat(host.path.c_str(), &status) != 0)
+    return InputProblem::missing;
   if (!S_ISREG(status.st_mode)) return InputProblem::not_regular;
   size = static_cast<std::size_t>(status.st_size);
   return size > max_bytes ? InputProblem::too_large : InputProblem::none;
+}
+
+// Reads into `bytes` from `got` on until the end of the file or until it is
+// full; false on a read error.
+bool read_into(int descriptor, std::string& bytes, std::size_t& got) {
+  while (got < bytes.size()) {
+    const ssize_t now = read(descriptor, bytes.data() + got, bytes.size() - got);
+    if (now < 0 && errno == EINTR) continue;
+    if (now < 0) return false;
+    if (now == 0) break;
+    got += static_cast<std::size_t>(now);
+  }
+  return true;
 }
 
 }  // namespace
 
 InputProblem check_input_file(std::string_view dos_path, std::size_t max_bytes) {
   std::size_t size = 0;
-  return look_at(dos_path, max_bytes, size);
+  return look_at(resolve_dos_path(dos_path), max_bytes, size);
 }
 
 InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
   InputFile input;
   std::size_t size = 0;
-  input.problem = look_at(dos_path, max_bytes, size);
+  const HostPath host = resolve_dos_path(dos_path);
+  input.problem = look_at(host, max_bytes, size);
   if (input.problem != InputProblem::none) return input;
-  std::unique_ptr<File> file = File::open(dos_path, Intent::read);
-  if (!file) {
+  // Opened as File::open opens for reading, with its refusals; the file is
+  // read whole at once, so no stream is set up.
+  int descriptor = -1;
+  struct stat status;
+  if (fault_injection::should_fail(fault_injection::Operation::open))
+    detail::report(FileProblem::failed, dos_path, EIO);
+  else
+    descriptor = detail::open_resolved(dos_path, host, Intent::read, Access::normal, status);
+  if (descriptor < 0) {
     input.problem = InputProblem::unreadable;
     return input;
   }
   // One byte more than it had tells a file that grew since it was looked at;
-  // it is read again up to the limit.
+  // it is read again up to the limit. A regular file reads the same whether
+  // or not the descriptor blocks.
   input.bytes.resize(size + 1);
-  const std::size_t got = file->read(input.bytes.data(), input.bytes.size());
-  input.bytes.resize(got);
-  if (got > size && !file->error()) {
+  std::size_t got = 0;
+  bool read = read_into(descriptor, input.bytes, got);
+  if (read && got > size) {
     input.bytes.resize(max_bytes + 1);
-    input.bytes.resize(got + file->read(input.bytes.data() + got, max_bytes + 1 - got));
+    read = read_into(descriptor, input.bytes, got);
   }
-  if (file->error()) {
+  ::close(descriptor);
+  input.bytes.resize(got);
+  if (!read) {
     input.problem = InputProblem::unreadable;
     input.bytes.clear();
   } else if (input.bytes.size() > max_bytes) {
