@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace platform::confined {
@@ -139,6 +140,11 @@ Parent::Parent(Parent&& other) noexcept
 
 Parent::~Parent() {
   if (fd_ >= 0 && owned_) ::close(fd_);
+}
+
+int Parent::release() {
+  if (!owned_) return dup(fd_);
+  return std::exchange(fd_, -1);
 }
 
 std::string Parent::host_path(const std::string& name) const {

@@ -43,6 +43,9 @@ class Parent {
   ~Parent();
 
   int fd() const { return fd_; }
+  // The descriptor for the caller to keep (and close): this one's own, or a
+  // duplicate of a held directory's; the object no longer has it.
+  int release();
   const std::string& name() const { return name_; }
   // The host path of a name in this directory (for the directory listings).
   std::string host_path(const std::string& name) const;

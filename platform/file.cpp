@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "platform/confined_path.h"
@@ -142,6 +143,12 @@ std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Acces
 
 File::~File() {
   if (stream_ != nullptr) std::fclose(stream_);
+}
+
+void File::give_buffer(std::size_t size) {
+  if (stream_ == nullptr || size == 0) return;
+  std::unique_ptr<char[]> buffer(new char[size]);
+  if (std::setvbuf(stream_, buffer.get(), _IOFBF, size) == 0) buffer_ = std::move(buffer);
 }
 
 std::size_t File::read(void* buffer, std::size_t size) {

@@ -92,8 +92,12 @@ class File {
  private:
   friend class SafeSave;
   explicit File(std::FILE* stream) : stream_(stream) {}
+  // A buffer of `size` bytes for the stream, given before its first read or
+  // write, so that stdio need not ask the file's status to choose one.
+  void give_buffer(std::size_t size);
   std::FILE* stream_;
   bool written_ = false;
+  std::unique_ptr<char[]> buffer_;  // outlives the stream: freed after its close
 };
 
 // Renames like DOS: fails when the target exists, never replaces a file.

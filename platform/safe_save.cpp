@@ -48,9 +48,14 @@ std::string scratch_name(unsigned attempt) {
   return name;
 }
 
+// Taken once: the programs never change their umask, and reading it means
+// setting it twice.
 mode_t current_umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
+  static const mode_t mask = [] {
+    const mode_t taken = umask(0);
+    umask(taken);
+    return taken;
+  }();
   return mask;
 }
 
@@ -67,10 +72,19 @@ std::optional<confined::Parent> parent_of(std::string_view dos_path) {
 }
 
 // The status of the parent's entry, which must be a regular file (not a link)
-// or, when `may_be_missing`, absent. False with the problem reported.
+// or, when `may_be_missing`, absent. False with the problem reported. The
+// lookup's own status answers when it has one (`host` resolved to the
+// parent's entry), or knows the name is not there.
 bool regular_or_missing(const confined::Parent& parent, std::string_view dos_path,
-                        bool may_be_missing, struct stat& status, bool& exists) {
-  exists = fstatat(parent.fd(), parent.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+                        bool may_be_missing, struct stat& status, bool& exists,
+                        const HostPath* host = nullptr) {
+  if (host != nullptr && host->directory_fd < 0 && (host->entry_known || host->known_absent)) {
+    exists = host->entry_known;
+    if (exists) status = host->entry;
+    errno = ENOENT;
+  } else {
+    exists = fstatat(parent.fd(), parent.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  }
   if (!exists) {
     if (errno == ENOENT && may_be_missing) return true;
     detail::report(detail::problem_of(errno), dos_path, errno);
@@ -90,21 +104,30 @@ bool regular_or_missing(const confined::Parent& parent, std::string_view dos_pat
 // Gives the new file `fd`, created with `permissions`, the owner `uid`/`gid`
 // and exactly those permissions. Each change is made only when the file does
 // not have it already: a change of owner or mode is a write of the inode.
-// False when the permissions could not be set.
-bool settle_owner_and_mode(int fd, uid_t uid, gid_t gid, mode_t permissions, bool own_owner) {
+// False when the permissions could not be set. `block_size` is the file's
+// own when its status was taken, else 0.
+bool settle_owner_and_mode(int fd, uid_t uid, gid_t gid, mode_t permissions, bool own_owner,
+                           blksize_t* block_size = nullptr) {
   bool chowned = false;
+  // Whether the file was made with exactly the permissions: the umask may
+  // have taken bits away, and a change of owner takes away the set-id bits.
+  bool exact = false;
+  bool known = false;
   if (own_owner) {
     struct stat made;
-    if (fstat(fd, &made) != 0 || made.st_uid != uid || made.st_gid != gid) {
+    known = fstat(fd, &made) == 0;
+    if (!known || made.st_uid != uid || made.st_gid != gid) {
       if (fchown(fd, uid, gid) != 0) {
         // Another owner is for the superuser to give; the bits still follow.
       }
       chowned = true;
     }
+    if (known) {
+      exact = (made.st_mode & 07777) == permissions;
+      if (block_size != nullptr) *block_size = made.st_blksize;
+    }
   }
-  // The umask may have taken bits away, and a change of owner takes away the
-  // set-id bits.
-  const bool exact = (permissions & ~mode_t{0777}) == 0 && (permissions & current_umask()) == 0;
+  if (!known) exact = (permissions & ~mode_t{0777}) == 0 && (permissions & current_umask()) == 0;
   return (exact && !chowned) || fchmod(fd, permissions) == 0;
 }
 
@@ -163,7 +186,8 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
     return nullptr;
   }
   struct stat old {};
-  if (!regular_or_missing(*parent, dos_path, true, old, save->target_exists_)) return nullptr;
+  if (!regular_or_missing(*parent, dos_path, true, old, save->target_exists_, &host))
+    return nullptr;
   if (save->target_exists_) {
     // A file that may not be written is not replaced either.
     if (faccessat(parent->fd(), parent->name().c_str(), W_OK, AT_EACCESS) != 0) {
@@ -201,12 +225,14 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
     detail::report(FileProblem::failed, dos_path, errno);
     return nullptr;
   }
-  save->directory_ = dup(parent->fd());
   save->directory_host_ = parent->host_path("");
   save->target_name_ = parent->name();
+  save->directory_ = parent->release();
 
-  const bool settled = settle_owner_and_mode(fd, old.st_uid, old.st_gid, permissions,
-                                             access == Access::normal && save->target_exists_);
+  blksize_t block_size = 0;
+  const bool settled =
+      settle_owner_and_mode(fd, old.st_uid, old.st_gid, permissions,
+                            access == Access::normal && save->target_exists_, &block_size);
   std::FILE* stream = settled ? fdopen(fd, "w+") : nullptr;
   if (stream == nullptr) {
     detail::report(FileProblem::failed, dos_path, errno);
@@ -215,6 +241,9 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
     return nullptr;
   }
   save->file_.reset(new File(stream));
+  // The buffer stdio would choose for the file, without its asking the
+  // file's status again.
+  if (block_size > 0) save->file_->give_buffer(std::min<std::size_t>(BUFSIZ, block_size));
   return save;
 }
 
