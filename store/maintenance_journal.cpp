@@ -97,7 +97,18 @@ std::string kept_directory_path(std::string_view home) {
 JournalRead read_journal(std::string_view home, Journal& journal) {
   const std::string path = journal_path(home);
   auto file = platform::File::open(path, platform::Intent::read);
-  if (!file) return platform::file_state(path).present ? JournalRead::damaged : JournalRead::none;
+  if (!file) {
+    // Nothing there, a link or no regular file: no journal, as the open says
+    // already. Otherwise a journal that is there but cannot be read.
+    switch (platform::last_save_problem().problem) {
+      case platform::FileProblem::missing:
+      case platform::FileProblem::link:
+      case platform::FileProblem::not_regular:
+        return JournalRead::none;
+      default:
+        return platform::file_state(path).present ? JournalRead::damaged : JournalRead::none;
+    }
+  }
   const long size = file->size();
   if (size < 0 || size > kLargestJournal) return JournalRead::damaged;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
