@@ -10,7 +10,8 @@
 #include "store/refusal_texts.h"
 
 int main(int argc, char** argv) {
-  platform::init_standard_output();
+  // The locale serves only the codeset of what is printed.
+  platform::init_standard_output(platform::LocaleReading::when_needed);
   if (auto code = platform::answer_help_or_version(argc, argv, "KZDEFCV", defcv::usage_text()))
     return *code;
   // One program per home, before anything is read that may be rewritten.

@@ -17,8 +17,22 @@ namespace platform {
 
 namespace {
 
-bool utf8_output = false;
+bool locale_read = false;
+bool utf8 = false;
 std::string held_lead_byte;
+
+void read_locale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  locale_read = true;
+}
+
+// Whether the output is UTF-8, the locale being read at the first question.
+bool utf8_output() {
+  if (!locale_read) read_locale();
+  return utf8;
+}
 
 // The programs print from one thread: the stream's lock is not needed for
 // the many short progress texts.
@@ -52,17 +66,16 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
-void init_standard_output() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  utf8_output = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+void init_standard_output(LocaleReading reading) {
+  locale_read = false;
+  if (reading == LocaleReading::at_start) read_locale();
   held_lead_byte.clear();
 }
 
 void print(std::string_view sjis) {
   // ASCII is the same in both codesets: the progress marks that a
   // conversion prints for every line go out as they are.
-  if (!utf8_output || (held_lead_byte.empty() && is_ascii(sjis))) {
+  if ((held_lead_byte.empty() && is_ascii(sjis)) || !utf8_output()) {
     write_bytes(sjis);
     return;
   }
@@ -75,7 +88,7 @@ void print(std::string_view sjis) {
 
 void print_error(std::string_view sjis) {
   std::fflush(stdout);
-  const std::string text = utf8_output ? sjis_to_utf8(sjis) : std::string(sjis);
+  const std::string text = utf8_output() ? sjis_to_utf8(sjis) : std::string(sjis);
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
@@ -84,7 +97,7 @@ void print_unconverted(std::string_view bytes) {
 }
 
 std::string in_output_encoding(std::string_view sjis) {
-  return utf8_output ? sjis_to_utf8(sjis) : std::string(sjis);
+  return utf8_output() ? sjis_to_utf8(sjis) : std::string(sjis);
 }
 
 void flush_standard_output() {

@@ -8,8 +8,12 @@
 
 namespace platform {
 
-// Reads the locale (LC_ALL, LC_CTYPE, LANG); call once at start.
-void init_standard_output();
+// When the locale (LC_ALL, LC_CTYPE, LANG) is read: at the start, or at the
+// first text whose bytes depend on it, for a program that needs the locale
+// for nothing else: one that prints only ASCII then never loads its data.
+enum class LocaleReading { at_start, when_needed };
+// Call once at start.
+void init_standard_output(LocaleReading reading = LocaleReading::at_start);
 void print(std::string_view sjis);
 void flush_standard_output();
 // Whole messages on standard error, in the same codeset.
