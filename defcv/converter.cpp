@@ -1,6 +1,7 @@
 #include "defcv/converter.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "defcv/board_conversion.h"
@@ -135,7 +136,8 @@ DefinitionReader& Converter::begin_text_to_binary() {
                         "異常終了します。",
                         definition_name_.c_str()));
     } else {
-      definition_ = std::make_unique<DefinitionText>(DefinitionText::from_sjis(input.bytes));
+      definition_ =
+          std::make_unique<DefinitionText>(DefinitionText::from_sjis(std::move(input.bytes)));
     }
   }
   reader_ = std::make_unique<DefinitionReader>(*this, definition_.get());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace defcv {
 
@@ -9,32 +10,39 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// CR LF becomes LF (a lone CR stays); a Ctrl-Z ends the text.
-std::string as_read_in_text_mode(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kCtrlZ));
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t crlf; (crlf = bytes.find("\r\n")) != std::string_view::npos;) {
-    text.append(bytes.substr(0, crlf));
-    bytes.remove_prefix(crlf + 1);
-  }
-  text.append(bytes);
-  return text;
+// CR LF becomes LF (a lone CR stays); a Ctrl-Z ends the text. In place: the
+// text is never longer than the bytes it comes from.
+void read_in_text_mode(std::string& bytes) {
+  bytes.resize(std::min(bytes.find(kCtrlZ), bytes.size()));
+  char* const data = bytes.data();
+  std::size_t out = 0;
+  std::size_t in = 0;
+  auto keep = [&](std::size_t end) {
+    std::memmove(data + out, data + in, end - in);
+    out += end - in;
+  };
+  for (std::size_t crlf; (crlf = bytes.find("\r\n", in)) != std::string::npos; in = crlf + 1)
+    keep(crlf);
+  keep(bytes.size());
+  bytes.resize(out);
 }
 
 }  // namespace
 
-DefinitionText DefinitionText::from_sjis(std::string_view file_bytes) {
+DefinitionText DefinitionText::from_sjis(std::string file_bytes) {
   DefinitionText text;
-  text.bytes = as_read_in_text_mode(file_bytes);
+  read_in_text_mode(file_bytes);
+  text.bytes = std::move(file_bytes);
   return text;
 }
 
 DefinitionText DefinitionText::from_utf8(std::string_view file_bytes) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (file_bytes.starts_with(kByteOrderMark)) file_bytes.remove_prefix(kByteOrderMark.size());
+  std::string utf8(file_bytes);
+  read_in_text_mode(utf8);
   DefinitionText text;
-  text.bytes = platform::utf8_to_sjis_checked(as_read_in_text_mode(file_bytes), text.problems);
+  text.bytes = platform::utf8_to_sjis_checked(utf8, text.problems);
   return text;
 }
 

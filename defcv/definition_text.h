@@ -15,7 +15,7 @@ namespace defcv {
 
 struct DefinitionText {
   // The file's bytes as Shift-JIS text.
-  static DefinitionText from_sjis(std::string_view file_bytes);
+  static DefinitionText from_sjis(std::string file_bytes);
   // The file's bytes as UTF-8 text (a leading byte order mark is dropped).
   static DefinitionText from_utf8(std::string_view file_bytes);
 
