@@ -129,16 +129,24 @@ std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Acces
   const int descriptor =
       detail::open_resolved(dos_path, resolve_dos_path(dos_path), intent, access, status);
   if (descriptor < 0) return nullptr;
-  // Blocking again from here on; of the flags it was opened with, only
-  // O_APPEND and O_NONBLOCK are ones that this sets.
-  fcntl(descriptor, F_SETFL, open_mode.flags & O_APPEND);
+  // A regular file reads and writes the same whether or not its descriptor
+  // blocks; the NUL device is made blocking again (of the flags it was opened
+  // with, only O_APPEND and O_NONBLOCK are ones that this sets).
+  const bool regular = S_ISREG(status.st_mode);
+  if (!regular) fcntl(descriptor, F_SETFL, open_mode.flags & O_APPEND);
   std::FILE* stream = fdopen(descriptor, open_mode.stdio_mode);
   if (stream == nullptr) {
     detail::report(FileProblem::failed, dos_path, errno);
     ::close(descriptor);
     return nullptr;
   }
-  return std::unique_ptr<File>(new File(stream));
+  std::unique_ptr<File> file(new File(stream));
+  // The buffer stdio would choose, without its asking for the status again.
+  if (regular)
+    file->give_buffer(status.st_blksize > 0 && status.st_blksize < BUFSIZ
+                          ? static_cast<std::size_t>(status.st_blksize)
+                          : BUFSIZ);
+  return file;
 }
 
 File::~File() {
