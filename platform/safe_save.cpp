@@ -39,6 +39,9 @@ constexpr std::size_t kMostPending = 512;
 // Files from this size on start their write-back when they join a batch.
 constexpr off_t kWriteBackStart = 1 << 20;
 
+// The stream buffer of a scratch file.
+constexpr std::size_t kScratchBuffer = 64 * 1024;
+
 // "~KZ12345.$$$": a valid DOS name that the host's own files never take.
 std::string scratch_name(unsigned attempt) {
   const unsigned number =
@@ -104,10 +107,8 @@ bool regular_or_missing(const confined::Parent& parent, std::string_view dos_pat
 // Gives the new file `fd`, created with `permissions`, the owner `uid`/`gid`
 // and exactly those permissions. Each change is made only when the file does
 // not have it already: a change of owner or mode is a write of the inode.
-// False when the permissions could not be set. `block_size` is the file's
-// own when its status was taken, else 0.
-bool settle_owner_and_mode(int fd, uid_t uid, gid_t gid, mode_t permissions, bool own_owner,
-                           blksize_t* block_size = nullptr) {
+// False when the permissions could not be set.
+bool settle_owner_and_mode(int fd, uid_t uid, gid_t gid, mode_t permissions, bool own_owner) {
   bool chowned = false;
   // Whether the file was made with exactly the permissions: the umask may
   // have taken bits away, and a change of owner takes away the set-id bits.
@@ -122,10 +123,7 @@ bool settle_owner_and_mode(int fd, uid_t uid, gid_t gid, mode_t permissions, boo
       }
       chowned = true;
     }
-    if (known) {
-      exact = (made.st_mode & 07777) == permissions;
-      if (block_size != nullptr) *block_size = made.st_blksize;
-    }
+    if (known) exact = (made.st_mode & 07777) == permissions;
   }
   if (!known) exact = (permissions & ~mode_t{0777}) == 0 && (permissions & current_umask()) == 0;
   return (exact && !chowned) || fchmod(fd, permissions) == 0;
@@ -229,10 +227,8 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
   save->target_name_ = parent->name();
   save->directory_ = parent->release();
 
-  blksize_t block_size = 0;
-  const bool settled =
-      settle_owner_and_mode(fd, old.st_uid, old.st_gid, permissions,
-                            access == Access::normal && save->target_exists_, &block_size);
+  const bool settled = settle_owner_and_mode(fd, old.st_uid, old.st_gid, permissions,
+                                             access == Access::normal && save->target_exists_);
   std::FILE* stream = settled ? fdopen(fd, "w+") : nullptr;
   if (stream == nullptr) {
     detail::report(FileProblem::failed, dos_path, errno);
@@ -241,9 +237,9 @@ std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access acce
     return nullptr;
   }
   save->file_.reset(new File(stream));
-  // The buffer stdio would choose for the file, without its asking the
-  // file's status again.
-  if (block_size > 0) save->file_->give_buffer(std::min<std::size_t>(BUFSIZ, block_size));
+  // A whole file is written: in large pieces, and without stdio asking the
+  // file's status to choose its buffer.
+  save->file_->give_buffer(kScratchBuffer);
   return save;
 }
 
