@@ -14,21 +14,12 @@ namespace platform {
 
 namespace {
 
-// The names in the directory open at `fd`, with their types; false when it
-// cannot be read.
+// The names in the directory open at `fd`, with their types. Read through
+// the held descriptor itself, just opened: only the calls relative to it use
+// it afterwards, which its position does not concern.
 bool read_names(int fd, directory_listing::Held& held) {
-  const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (own < 0) return false;
-  DIR* stream = fdopendir(own);
-  if (stream == nullptr) {
-    ::close(own);
-    return false;
-  }
-  while (const dirent* entry = readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") held.insert(name, entry->d_type);
-  }
-  closedir(stream);
+  directory_listing::read_entries(
+      fd, [&](std::string_view name, unsigned char type) { held.insert(std::string(name), type); });
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/directory_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -134,18 +135,16 @@ const Listing& keep(Listing listing) {
 std::optional<Listing> read_listing(const char* directory, bool& keepable) {
   timespec started{};
   clock_gettime(CLOCK_REALTIME, &started);
-  DIR* stream = opendir(directory);
-  if (stream == nullptr) return std::nullopt;
+  const int fd = ::open(directory, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   ++reads;
   struct stat before, after;
-  keepable = fstat(dirfd(stream), &before) == 0;
+  keepable = fstat(fd, &before) == 0;
   Listing listing;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") listing.insert(std::string(name));
-  }
-  keepable = keepable && fstat(dirfd(stream), &after) == 0;
-  closedir(stream);
+  read_entries(fd,
+               [&](std::string_view name, unsigned char) { listing.insert(std::string(name)); });
+  keepable = keepable && fstat(fd, &after) == 0;
+  ::close(fd);
   if (keepable) {
     listing.state = state_of(before);
     listing.confirmed =
@@ -271,6 +270,22 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, std:
 
 std::size_t directory_reads() {
   return reads;
+}
+
+bool read_entries(int fd, const std::function<void(std::string_view, unsigned char)>& each) {
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) return got == 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      // An entry without an inode is no file (as readdir passes it over).
+      if (entry->d_ino == 0) continue;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") each(name, entry->d_type);
+    }
+  }
 }
 
 void Update::add(std::string_view host_path) {

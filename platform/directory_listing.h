@@ -35,6 +35,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, std:
 
 // How many times a directory has been read (for tests and measurements).
 std::size_t directory_reads();
+
+// Calls `each` with the name and type (DT_REG ...) of every entry of the open
+// directory `fd` from its position on, "." and ".." left out, in large reads
+// straight from the kernel; false when a read failed (the entries before it
+// were given). Internal to platform/.
+bool read_entries(int fd, const std::function<void(std::string_view, unsigned char)>& each);
 
 // A held directory: its descriptor (opened beneath its base), where it is and
 // the names in it with their types (DT_REG ..., DT_UNKNOWN for a name the
