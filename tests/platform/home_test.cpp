@@ -77,6 +77,22 @@ TEST(Home, HomeIsKzHomeOrTheProgramsDirectory) {
             std::filesystem::canonical("/proc/self/exe").parent_path().string());
 }
 
+// The home's DOS form is kept between calls, but never past a change of
+// KZ_HOME or of the drive map.
+TEST(Home, DosFormOfTheHomeFollowsTheEnvironment) {
+  TempTree tree;
+  tree.make_directory("pc98/BBS/SUB");
+  ScopedEnv home("KZ_HOME", tree.path("pc98/BBS").c_str());
+  {
+    ScopedDrives drives({{'A', tree.path("pc98")}});
+    EXPECT_EQ(platform::home_dos_directory(), "A:\\BBS");
+    ScopedEnv deeper("KZ_HOME", tree.path("pc98/BBS/SUB").c_str());
+    EXPECT_EQ(platform::home_dos_directory(), "A:\\BBS\\SUB");
+  }
+  ScopedDrives drives({{'A', tree.path("pc98/BBS")}});
+  EXPECT_EQ(platform::home_dos_directory(), "A:");
+}
+
 // The test program's own directory holds no KZ.BIN, like an installed
 // program's: the notice is given exactly when the operator's KZ.BIN is in the
 // current directory and KZ_HOME is not set.
