@@ -34,14 +34,21 @@ bool starts_as_number(std::string_view text) {
 
 constexpr std::size_t kLabelWidth = store::BoardLabel::width;
 
-// Every byte as equals_ignoring_ascii_case compares it.
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = platform::ascii_lower(c);
-  return lower;
+}  // namespace
+
+std::size_t FoldedLabelHash::operator()(std::string_view label) const {
+  // FNV-1a over the bytes as equals_ignoring_ascii_case compares them.
+  std::size_t hash = 14695981039346656037u;
+  for (char c : label) {
+    hash ^= static_cast<unsigned char>(platform::ascii_lower(c));
+    hash *= 1099511628211u;
+  }
+  return hash;
 }
 
-}  // namespace
+bool FoldedLabelEqual::operator()(std::string_view a, std::string_view b) const {
+  return platform::equals_ignoring_ascii_case(a, b);
+}
 
 int BoardParsers::parse_board_reference() {
   DefinitionReader& r = reader();
@@ -59,11 +66,14 @@ int BoardParsers::parse_board_reference() {
     return static_cast<int>(number);
   }
   if (label_index_.empty()) {
-    for (int n = store::kBoardCount - 1; n >= 0; --n)
-      label_index_[lower_case(labels_[static_cast<std::size_t>(n)].view())] = n;
+    label_index_.reserve(store::kBoardCount);
+    for (int n = store::kBoardCount - 1; n >= 0; --n) {
+      auto [entry, added] =
+          label_index_.try_emplace(std::string(labels_[static_cast<std::size_t>(n)].view()), n);
+      if (!added) entry->second = n;
+    }
   }
-  if (auto found = label_index_.find(lower_case(value)); found != label_index_.end())
-    return found->second;
+  if (auto found = label_index_.find(value); found != label_index_.end()) return found->second;
   r.error("Undefined label");
   return -1;
 }
@@ -94,23 +104,25 @@ std::string BoardParsers::parse_board_name() {
 
 void BoardParsers::declare(int n) {
   const auto place = static_cast<std::size_t>(n);
-  std::string label = lower_case(tree_.record(n).label.view());
+  const std::string_view label = tree_.record(n).label.view();
   bool& declared = declared_.at(place);
   if (declared) {
-    if (counted_label_[place] == label) return;
+    if (platform::equals_ignoring_ascii_case(counted_label_[place], label)) return;
     const auto counted = declared_labels_.find(counted_label_[place]);
     if (--counted->second == 0) declared_labels_.erase(counted);
   }
   declared = true;
-  ++declared_labels_[label];
-  counted_label_[place] = std::move(label);
+  auto counted = declared_labels_.find(label);
+  if (counted == declared_labels_.end()) counted = declared_labels_.emplace(label, 0).first;
+  ++counted->second;
+  counted_label_[place] = label;
 }
 
 std::string BoardParsers::parse_label() {
   DefinitionReader& r = reader();
   const std::string_view value = r.value();
   if (value.size() > kLabelWidth) r.error("Too long label");
-  if (declared_labels_.contains(lower_case(value))) r.error("Multiple declaration label");
+  if (declared_labels_.contains(value)) r.error("Multiple declaration label");
   return std::string(value);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "defcv/definition_reader.h"
@@ -14,6 +15,18 @@
 #include "store/owned_string.h"
 
 namespace defcv {
+
+// Labels compare as equals_ignoring_ascii_case compares them; a table of them
+// is looked up with the text as it stands, without a lower-case copy.
+struct FoldedLabelHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view label) const;
+};
+struct FoldedLabelEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+using LabelTable = std::unordered_map<std::string, int, FoldedLabelHash, FoldedLabelEqual>;
 
 struct BoardHead {
   int number = 0;
@@ -54,13 +67,13 @@ class BoardParsers {
   const store::BoardTree& tree_;
   DefinitionReader* reader_ = nullptr;
   std::array<store::OwnedString, store::kBoardCount> labels_;
-  // Each label of the table, in lower case, with the lowest place that has it;
-  // built at the first look-up after the table last changed.
-  std::unordered_map<std::string, int> label_index_;
+  // Each label of the table with the lowest place that has it; built at the
+  // first look-up after the table last changed.
+  LabelTable label_index_;
   std::array<bool, store::kBoardCount> declared_{};
-  // The labels of the declared places in lower case, each with the number of
-  // places that have it, and the label each place is counted under.
-  std::unordered_map<std::string, int> declared_labels_;
+  // The labels of the declared places, each with the number of places that
+  // have it, and the label each place is counted under.
+  LabelTable declared_labels_;
   std::array<std::string, store::kBoardCount> counted_label_;
 };
 
