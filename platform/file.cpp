@@ -16,6 +16,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/safe_save.h"
 
 namespace platform {
 
@@ -269,6 +270,14 @@ bool File::copy_from(File& source, const std::function<void(long)>& progress) {
 
 bool File::commit() {
   if (!flush() || fault_injection::should_fail(fault_injection::Operation::commit)) return false;
+  // In a maintenance run the journal gives every file back after a crash, and
+  // the run's batch commits what it wrote before the journal says it finished:
+  // a file changed in place (an alias entry on another board, written again
+  // for each entry that moves) is committed once there, not at every close.
+  if (CommitBatch* batch = CommitBatch::active()) {
+    batch->defer(dup(fileno(stream_)));
+    return true;
+  }
   // EINVAL: a device such as NUL that has nothing to write through.
   return fsync(fileno(stream_)) == 0 || errno == EINVAL;
 }
