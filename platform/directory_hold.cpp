@@ -14,13 +14,14 @@ namespace platform {
 
 namespace {
 
-// The names in the directory open at `fd`, with their types. Read through
-// the held descriptor itself, just opened: only the calls relative to it use
-// it afterwards, which its position does not concern.
+// The names in the directory open at `fd`, with their types; false when the
+// directory could not be read to its end, as a partial listing would take
+// names that are there for missing. Read through the held descriptor itself,
+// just opened: only the calls relative to it use it afterwards, which its
+// position does not concern.
 bool read_names(int fd, directory_listing::Held& held) {
-  directory_listing::read_entries(
+  return directory_listing::read_entries(
       fd, [&](std::string_view name, unsigned char type) { held.insert(std::string(name), type); });
-  return true;
 }
 
 }  // namespace

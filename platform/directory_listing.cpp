@@ -129,9 +129,9 @@ const Listing& keep(Listing listing) {
   return *place;
 }
 
-// The directory as it is now, or nothing when it cannot be read.
-// `keepable` is false when its status could not be taken: such a listing
-// serves the one lookup and is not kept.
+// The directory as it is now, or nothing when it cannot be opened.
+// `keepable` is false when its status could not be taken or it could not be
+// read to its end: such a listing serves the one lookup and is not kept.
 std::optional<Listing> read_listing(const char* directory, bool& keepable) {
   timespec started{};
   clock_gettime(CLOCK_REALTIME, &started);
@@ -141,9 +141,9 @@ std::optional<Listing> read_listing(const char* directory, bool& keepable) {
   struct stat before, after;
   keepable = fstat(fd, &before) == 0;
   Listing listing;
-  read_entries(fd,
-               [&](std::string_view name, unsigned char) { listing.insert(std::string(name)); });
-  keepable = keepable && fstat(fd, &after) == 0;
+  const bool whole = read_entries(
+      fd, [&](std::string_view name, unsigned char) { listing.insert(std::string(name)); });
+  keepable = keepable && whole && fstat(fd, &after) == 0;
   ::close(fd);
   if (keepable) {
     listing.state = state_of(before);
