@@ -14,12 +14,13 @@
 #include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "platform/home.h"
-#include "platform/safe_save.h"
+#include "platform/standard_output.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
 #include "store/level_names.h"
 #include "store/maintenance_journal.h"
+#include "store/refusal_texts.h"
 
 namespace defcv {
 
@@ -382,16 +383,11 @@ class TextToBinary {
     // A maintenance run on this tree that was cut off is settled in KZM first.
     if (store::board_tree_blocked(platform::home_dos_directory(), tree_))
       converter_.fatal(store::kBoardFilesBlocked);
-    {
-      // The record and chain files are committed together: one directory
-      // commit for both, and a failure leaves both as they were.
-      platform::SaveGroup both;
-      if (!tree_.save().ok) converter_.fatal_unwritable(tree_.record_file_name());
-      if (tree_.write_chain_file() != 0) converter_.fatal_unwritable(tree_.chain_file_name());
-      if (!both.commit())
-        converter_.fatal_unwritable(platform::last_save_problem().path == tree_.chain_file_name()
-                                        ? tree_.chain_file_name()
-                                        : tree_.record_file_name());
+    // The record and chain files are one transaction: a refusal or failure
+    // of either leaves both as they were.
+    if (const store::BoardTreeResult saved = tree_.save(); !saved.ok) {
+      platform::print_error(store::tree_unchanged_text(tree_) + "\n");
+      converter_.fatal_unwritable(saved.failed_file);
     }
     if (texts_.complete_after_writing) converter_.print("Complete convert\n");
     return kExitNormal;

@@ -16,7 +16,6 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
-#include "platform/safe_save.h"
 
 namespace platform {
 
@@ -48,12 +47,17 @@ OpenMode mode_of(Intent intent) {
 namespace detail {
 
 void report(FileProblem problem, std::string_view dos_path, int error) {
-  last_problem = ProblemReport{problem, std::string(dos_path), error, 0, {}};
+  last_problem = ProblemReport{problem, std::string(dos_path), error, 0, {}, {}};
 }
 
 void report_holder(std::string_view dos_path, int pid, std::string program) {
   last_problem =
-      ProblemReport{FileProblem::held_open, std::string(dos_path), 0, pid, std::move(program)};
+      ProblemReport{FileProblem::held_open, std::string(dos_path), 0, pid, std::move(program), {}};
+}
+
+void report_owner(std::string_view dos_path, std::string owner) {
+  last_problem =
+      ProblemReport{FileProblem::owner_not_kept, std::string(dos_path), 0, 0, {}, std::move(owner)};
 }
 
 FileProblem problem_of(int error) {
@@ -67,6 +71,13 @@ FileProblem problem_of(int error) {
       return FileProblem::missing;
     case EISDIR:
       return FileProblem::not_regular;
+    case ENOSPC:
+    case EDQUOT:
+      return FileProblem::no_space;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileProblem::no_permission;
     default:
       return FileProblem::failed;
   }
@@ -80,7 +91,8 @@ const ProblemReport& last_save_problem() {
 
 bool is_refusal(FileProblem problem) {
   return problem == FileProblem::link || problem == FileProblem::not_regular ||
-         problem == FileProblem::outside_drive || problem == FileProblem::held_open;
+         problem == FileProblem::outside_drive || problem == FileProblem::held_open ||
+         problem == FileProblem::owner_not_kept;
 }
 
 namespace detail {
@@ -270,14 +282,6 @@ bool File::copy_from(File& source, const std::function<void(long)>& progress) {
 
 bool File::commit() {
   if (!flush() || fault_injection::should_fail(fault_injection::Operation::commit)) return false;
-  // In a maintenance run the journal gives every file back after a crash, and
-  // the run's batch commits what it wrote before the journal says it finished:
-  // a file changed in place (an alias entry on another board, written again
-  // for each entry that moves) is committed once there, not at every close.
-  if (CommitBatch* batch = CommitBatch::active()) {
-    batch->defer(dup(fileno(stream_)));
-    return true;
-  }
   // EINVAL: a device such as NUL that has nothing to write through.
   return fsync(fileno(stream_)) == 0 || errno == EINVAL;
 }

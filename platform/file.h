@@ -1,7 +1,7 @@
 // Files named by DOS paths. Every file access of the programs goes through here:
 // open with an intent, read, write, seek, commit to disk, and the directory
 // operations rename and remove. No intent truncates a file: a whole file is
-// replaced through platform/safe_save.h.
+// replaced through platform/transaction.h.
 //
 //   auto file = platform::File::open("A:\\BBS\\KZ.BIN", platform::Intent::read);
 //   if (file && file->read(buffer, 2048) == 2048) ...
@@ -40,25 +40,33 @@ enum class Intent {
 // for the programs' messages.
 enum class FileProblem {
   none,
-  missing,        // no such file or directory, or no such drive or medium
-  link,           // the target is a symbolic link
-  not_regular,    // the target is a directory, a device or another non-file
-  outside_drive,  // a link on the way leads outside the drive's root
-  held_open,      // another process has the target open (pid, program)
-  failed,         // the system refused or the disk failed (errno)
+  missing,         // no such file or directory, or no such drive or medium
+  link,            // the target is a symbolic link
+  not_regular,     // the target is a directory, a device or another non-file
+  outside_drive,   // a link on the way leads outside the drive's root
+  held_open,       // another process has the target open (pid, program)
+  owner_not_kept,  // the replacement could not be given the file's owner (owner)
+  no_space,        // the disk (or the user's quota) is full
+  no_permission,   // the system does not let this user write there
+  failed,          // the system refused or the disk failed (errno)
 };
 
+// What an operation of the file layer or a transaction came to: nothing
+// (ok), or what failed, on which file and why.
 struct ProblemReport {
   FileProblem problem = FileProblem::none;
   std::string path;  // the DOS path as the caller named it
   int error = 0;     // errno, for failed
   int pid = 0;       // for held_open
   std::string program;
+  std::string owner;  // for owner_not_kept: the file's owner, by name
+  bool ok() const { return problem == FileProblem::none; }
 };
+using FileResult = ProblemReport;
 
 const ProblemReport& last_save_problem();
 // A refusal is a problem that no retry mends: link, not_regular,
-// outside_drive, held_open.
+// outside_drive, held_open, owner_not_kept.
 bool is_refusal(FileProblem problem);
 
 class File {
@@ -85,12 +93,12 @@ class File {
   // position before each piece. False when a piece could not be read or
   // written.
   bool copy_from(File& source, const std::function<void(long)>& progress = {});
-  bool commit();                             // flush and write through to the disk
+  bool commit();                             // flush and write through to the disk, now
   bool close();                              // false when buffered data could not be written
   bool written() const { return written_; }  // write was called since the open
 
  private:
-  friend class SafeSave;
+  friend class Transaction;
   explicit File(std::FILE* stream) : stream_(stream) {}
   // A buffer of `size` bytes for the stream, given before its first read or
   // write, so that stdio need not ask the file's status to choose one.
@@ -122,6 +130,7 @@ int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent
                   struct ::stat& status);
 void report(FileProblem problem, std::string_view dos_path, int error = 0);
 void report_holder(std::string_view dos_path, int pid, std::string program);
+void report_owner(std::string_view dos_path, std::string owner);
 // The problem that errno `error` of an open or rename means.
 FileProblem problem_of(int error);
 }  // namespace detail

@@ -135,22 +135,26 @@ bool BoardTreeEditor::save() {
     toolkit::show_error(tk, store::kBoardFilesBlocked);
     return false;
   }
+  // The record and chain files are one transaction: both or neither.
   const store::BoardTreeResult result = tree.save();
-  if (!result.ok) {
+  if (result.ok) {
+    chain_damaged_ = false;
+    return true;
+  }
+  if (result.failed_file == tree.record_file_name()) {
     if (auto refusal = store::refusal_text(tree.record_file_name()))
       toolkit::show_error(tk, *refusal);
     else
       message_until_key(tk, box_text(result.message));
     return false;
   }
-  if (tree.write_chain_file() != 0) {
-    toolkit::show_error(
-        tk, store::refusal_text(tree.chain_file_name())
-                .value_or(store::format("%s が書けません", tree.chain_file_name().c_str())));
-    return false;
-  }
-  chain_damaged_ = false;
-  return true;
+  // The chain file failed after the record file was ready: the box says
+  // that the record file was not written either.
+  toolkit::MessageWindow box(tk);
+  box.add_line(store::refusal_text(tree.chain_file_name())
+                   .value_or(store::format("%s が書けません", tree.chain_file_name().c_str())));
+  toolkit::error_box(box, store::tree_unchanged_text(tree));
+  return false;
 }
 
 bool BoardTreeEditor::leave() {

@@ -176,9 +176,26 @@ BoardTreeResult BoardTree::load(const BoardProgress& progress) {
 }
 
 BoardTreeResult BoardTree::save(const BoardProgress& progress) {
+  platform::Transaction transaction;
+  BoardTreeResult result = stage_records(transaction, progress);
+  if (!result.ok) return result;
+  if (!stage_chain_file(transaction) || !transaction.commit()) {
+    result.ok = false;
+    result.problem = transaction.result();
+    result.failed_file =
+        result.problem.path == chain_file_name_ ? chain_file_name_ : record_file_name_;
+    // A record file that could not be made durable counts against its last record.
+    if (result.failed_file == record_file_name_)
+      result.message = format(kind_.records_unwritable, kBoardCount - 1);
+  }
+  return result;
+}
+
+BoardTreeResult BoardTree::stage_records(platform::Transaction& transaction,
+                                         const BoardProgress& progress) {
   force_top_values();
   close_record_file();
-  if (read_only_) return {false, format(kind_.records_unwritable, 0)};
+  if (read_only_) return {false, format(kind_.records_unwritable, 0), false, record_file_name_, {}};
   // Whatever an old record file holds after the 256 records stays, as it would
   // under record-by-record writes.
   std::vector<std::uint8_t> rest;
@@ -191,8 +208,8 @@ BoardTreeResult BoardTree::save(const BoardProgress& progress) {
     }
   }
   // The new file is written whole beside the old one, in one write, and
-  // replaces it only when complete; a record that cannot be written leaves the
-  // old file as it was.
+  // replaces it only at the commit; a record that cannot be written leaves
+  // the old file as it was.
   std::vector<std::uint8_t> bytes(kBoardCount * kBoardRecordSize);
   for (int n = 0; n < kBoardCount; ++n) {
     if (progress) progress(n);
@@ -201,16 +218,17 @@ BoardTreeResult BoardTree::save(const BoardProgress& progress) {
   }
   bytes.insert(bytes.end(), rest.begin(), rest.end());
   int failed_at = kBoardCount;
-  std::unique_ptr<platform::SafeSave> file = platform::SafeSave::begin(record_file_name_);
-  const std::size_t written = file ? file->file().write(bytes.data(), bytes.size()) : 0;
+  platform::File* file = transaction.replace(record_file_name_);
+  const std::size_t written = file ? file->write(bytes.data(), bytes.size()) : 0;
   // A short write (a full disk) names the first record that did not reach the
-  // file; a flush or commit that still fails counts against the last record.
+  // file; a flush that still fails counts against the last record.
   if (written != bytes.size())
     failed_at = std::min(static_cast<int>(written / kBoardRecordSize), kBoardCount - 1);
-  else if (!file->file().flush() || !file->commit())
+  else if (!file->flush())
     failed_at = kBoardCount - 1;
   if (failed_at == kBoardCount) return {};
-  return {false, format(kind_.records_unwritable, failed_at)};
+  return {false, format(kind_.records_unwritable, failed_at), false, record_file_name_,
+          transaction.failed() ? transaction.result() : platform::last_save_problem()};
 }
 
 void BoardTree::force_top_values() {

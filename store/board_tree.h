@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/transaction.h"
 #include "store/board_record.h"
 
 namespace store {
@@ -50,6 +51,10 @@ struct BoardTreeResult {
   // printed), or gave no tree at all beside records in use, so the tree in
   // memory is only part of what the chain file held.
   bool chain_damaged = false;
+  // Save only: the file that failed or was refused (the record file or the
+  // chain file; neither was written), and why.
+  std::string failed_file;
+  platform::FileResult problem;
 };
 
 using BoardPrint = std::function<void(std::string_view)>;
@@ -123,8 +128,9 @@ class BoardTree {
   // lists keep what was read before the error. A missing file fails silently
   // with -1. `groups`, when given, receives the number of whole groups read.
   int read_chain_file(int* groups = nullptr);
-  // One group per placed tree, in increasing tree number. Fails when the file
-  // cannot be created or not everything could be written.
+  // One group per placed tree, in increasing tree number, as the chain file
+  // alone. Fails when the file cannot be created or not everything could be
+  // written.
   int write_chain_file();
 
   // Set the defaults of all records, then clear the list of and read records
@@ -136,11 +142,17 @@ class BoardTree {
   // message), a later one fails with a message. After a success the chain file
   // is read; its errors do not make the load fail.
   BoardTreeResult load(const BoardProgress& progress = {});
-  // The whole-tree save: force the top tree's values, write records 0-255
-  // into a new record file, stopping at the first failure, and let it replace
-  // the old one only when all were written (platform/safe_save.h). The chain
-  // file is written separately, the same way.
+  // The whole-tree save: force the top tree's values, then replace the
+  // record file (records 0-255, and whatever an old file holds after them)
+  // and the chain file in one transaction: both or neither. A record file
+  // that cannot be written has the message naming the first record that did
+  // not reach it; every failure names its file (failed_file).
   BoardTreeResult save(const BoardProgress& progress = {});
+  // The parts of save, for a caller with a transaction of its own: the
+  // record file staged (its top values forced), and the chain file staged.
+  BoardTreeResult stage_records(platform::Transaction& transaction,
+                                const BoardProgress& progress = {});
+  bool stage_chain_file(platform::Transaction& transaction);
   // The values place 0 always has when saved.
   void force_top_values();
 

@@ -69,16 +69,28 @@ int BoardTree::read_chain_file(int* groups) {
   }
 }
 
-int BoardTree::write_chain_file() {
+namespace {
+
+std::vector<std::uint8_t> chain_words(const BoardTree& tree) {
   std::vector<std::uint8_t> words;
   for (int t = 0; t < kBoardCount; ++t) {
-    const BoardRecord& tree = record(t);
-    if (!tree.placed() || !tree.is_tree) continue;
+    const BoardRecord& parent = tree.record(t);
+    if (!parent.placed() || !parent.is_tree) continue;
     put_word(words, t);
-    for (int c : tree.children) put_word(words, c);
+    for (int c : parent.children) put_word(words, c);
     put_word(words, 0);
   }
-  return platform::save_whole_file(chain_file_name_, words) ? 0 : -1;
+  return words;
+}
+
+}  // namespace
+
+int BoardTree::write_chain_file() {
+  return platform::save_whole_file(chain_file_name_, chain_words(*this)) ? 0 : -1;
+}
+
+bool BoardTree::stage_chain_file(platform::Transaction& transaction) {
+  return transaction.save(chain_file_name_, chain_words(*this));
 }
 
 }  // namespace store

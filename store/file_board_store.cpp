@@ -156,7 +156,8 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   return list->close() && written ? 0 : -1;
 }
 
-int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
+int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
+                      platform::Durability durability) {
   std::string path = target.alias_list_path();
   if (path.empty()) return -1;
   const std::string scratch = scratch_path(path);
@@ -173,13 +174,13 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias) {
   }
   // A maintenance run checks for other processes holding its board's files
   // before it begins; a look per list would cost more than the rewrite.
-  auto list =
-      platform::TextWriter::create(path, platform::Access::normal, platform::Holders::ignore);
+  auto list = platform::TextWriter::create(path, platform::Access::normal,
+                                           platform::Holders::ignore, durability);
   if (!list) return -1;
   for (const std::string& line : kept) list->write(line + "\n");
   if (list->close()) return 0;
   // The list is as it was; its lines are kept in the scratch copy as well.
-  platform::keep_copy(path, scratch);
+  platform::keep_copy(path, scratch, platform::Keep::link_when_possible, durability);
   return -1;
 }
 

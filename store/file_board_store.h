@@ -13,6 +13,7 @@
 
 #include "platform/file.h"
 #include "platform/text_file.h"
+#include "platform/transaction.h"
 #include "store/board_file.h"
 #include "store/file_entry.h"
 
@@ -86,7 +87,9 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias);
 // `target`: the list is read whole and replaced whole by its rewrite. A
 // rewrite that fails leaves the list as it was and its lines also in a
 // scratch copy with the extension ".$$$"; a leftover of that name goes first.
-int remove_alias_line(const EntryHandle& target, const EntryHandle& alias);
+// Durability::journaled: in a maintenance run (platform/transaction.h).
+int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
+                      platform::Durability durability = platform::Durability::now);
 
 // The alias entry that a line of an alias list names: `board` is the first
 // file board, counting from 0, whose label equals the line's first 8

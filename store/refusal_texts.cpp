@@ -3,6 +3,8 @@
 #include "platform/file.h"
 #include "platform/home.h"
 #include "platform/standard_output.h"
+#include "platform/transaction.h"
+#include "store/board_tree.h"
 #include "store/format.h"
 
 namespace store {
@@ -20,9 +22,16 @@ std::optional<std::string> refusal_text(std::string_view file_name) {
     case platform::FileProblem::held_open:
       return format("%s はプロセス %d (%s) が開いているので書き換えません", name.c_str(),
                     report.pid, report.program.c_str());
+    case platform::FileProblem::owner_not_kept:
+      return format("%s は %s の所有なので書き換えません", name.c_str(), report.owner.c_str());
     default:
       return std::nullopt;
   }
+}
+
+std::string tree_unchanged_text(const BoardTree& tree) {
+  return format("%s も %s も書き換えていません", tree.record_file_name().c_str(),
+                tree.chain_file_name().c_str());
 }
 
 std::string home_in_use_text(std::string_view home, const platform::LockHolder& holder) {
@@ -34,7 +43,14 @@ std::string home_in_use_text(std::string_view home, const platform::LockHolder& 
 
 std::optional<platform::HomeLock> lock_home_or_say_who() {
   auto lock = platform::lock_home(platform::home_host_directory());
-  if (auto* held = std::get_if<platform::HomeLock>(&lock)) return std::move(*held);
+  if (auto* held = std::get_if<platform::HomeLock>(&lock)) {
+    // A save that was cut off in the middle of its commit is taken back
+    // before anything reads the files: in the home, and in the current
+    // directory, where the setup program and the converter save.
+    platform::recover_transaction(platform::home_dos_directory());
+    platform::recover_transaction(".");
+    return std::move(*held);
+  }
   platform::print(
       home_in_use_text(platform::home_dos_directory(), std::get<platform::LockHolder>(lock)));
   platform::flush_standard_output();

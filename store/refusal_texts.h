@@ -14,17 +14,25 @@
 
 namespace store {
 
+class BoardTree;
+
 // The text for the last failed save when it was refused (a link, not a regular
 // file, a link leading outside the drive, held open by another process),
 // naming the file as `file_name`; nothing for an ordinary failure, which the
 // caller reports with its own text.
 std::optional<std::string> refusal_text(std::string_view file_name);
 
+// "MBOARD.BIN も MCHAIN.BIN も書き換えていません": after a tree save that
+// failed, which leaves both files as they were.
+std::string tree_unchanged_text(const BoardTree& tree);
+
 // "A:\BBS は KZM (プロセス番号 4242) が使用中です" and a line end.
 std::string home_in_use_text(std::string_view home, const platform::LockHolder& holder);
 
 // The start of KZS, KZM and KZDEFCV: the lock on the home directory, to be
-// held for the program's life; when another program holds the home, that is
+// held for the program's life, after which cut-off commits in the home and the
+// current directory are taken back (platform/transaction.h); when another
+// program holds the home, that is
 // printed (home_in_use_text) and the result is empty: the program ends with
 // exit code 255 without touching anything.
 std::optional<platform::HomeLock> lock_home_or_say_who();

@@ -14,7 +14,12 @@ platform::File* SharedStream::open(std::string_view path, platform::Intent inten
 void SharedStream::close() {
   if (use_count_ == 0) return;
   if (--use_count_ > 0) return;
-  if (file_ && file_->written()) file_->commit();
+  if (file_ && file_->written()) {
+    if (commit_on_close_)
+      file_->commit();
+    else
+      file_->flush();
+  }
   file_.reset();
 }
 

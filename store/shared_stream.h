@@ -27,9 +27,14 @@ class SharedStream {
   platform::File* file() const { return file_.get(); }
   int use_count() const { return use_count_; }
 
+  // Off for a maintenance run, whose transaction makes the file durable once
+  // at its end instead of at every close.
+  void set_commit_on_close(bool commit) { commit_on_close_ = commit; }
+
  private:
   std::unique_ptr<platform::File> file_;
   int use_count_ = 0;
+  bool commit_on_close_ = true;
 };
 
 }  // namespace store

@@ -191,7 +191,8 @@ bool Compaction::renumber_file(int i, int j, const char* extension) {
 void Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
   old_identity_.set_identity(b_, i);
   new_identity_.set_identity(b_, j);
-  if (file_exists(target.alias_list_path())) store::remove_alias_line(target, old_identity_);
+  if (file_exists(target.alias_list_path()))
+    store::remove_alias_line(target, old_identity_, platform::Durability::journaled);
   store::add_alias_line(target, new_identity_);
 }
 
@@ -439,8 +440,9 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   }
   // The header file keeps its entries as its .BAK (a second name, or a copy)
   // before anything changes; a backup that stays would not be this file.
-  const bool backed_up =
-      (!file_exists(backup) || platform::remove_file(backup)) && platform::keep_copy(path, backup);
+  const bool backed_up = (!file_exists(backup) || platform::remove_file(backup)) &&
+                         platform::keep_copy(path, backup, platform::Keep::link_when_possible,
+                                             platform::Durability::journaled);
   auto old_entries = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!old_entries) {
     report.error({Code::cannot_open, {backup}});
@@ -458,15 +460,19 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
     report.error({Code::cannot_open, {path}});
     return CompactionResult::failed;
   }
+  // Header files of other boards change in place (aliases re-pointed): the
+  // run's transaction makes them durable once, at its end.
+  for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(false);
   bool done = Compaction(boards, report, board_number, *old_entries, *new_entries).run();
+  for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(true);
   bool failed = !done;
   // A board without entries has had its notice; its run is over all the same.
   const bool finished = done || entries.empty();
   old_entries.reset();
   // What a failed run wrote goes in as well: it matches the renames made so far.
-  const bool replaced = board.header_stream.file()->commit();
+  const bool replaced = board.header_stream.file()->flush();
   store::close_header_file(board);
-  if (!replaced || !platform::replace_file(scratch, path)) {
+  if (!replaced || !platform::replace_file(scratch, path, platform::Durability::journaled)) {
     platform::remove_file(scratch);
     if (finished) report.error({Code::file_header_unwritable, {}});
     done = false;

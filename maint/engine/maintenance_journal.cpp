@@ -11,6 +11,7 @@
 #include "platform/file_state.h"
 #include "platform/open_files.h"
 #include "platform/safe_save.h"
+#include "platform/transaction.h"
 #include "store/format.h"
 #include "store/path_join.h"
 
@@ -146,7 +147,7 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   // other programs out): the copies are made in it from one listing.
   const platform::DirectoryHold kept_hold(kept_directory);
   // The kept copies are committed together, before the journal that names them.
-  platform::CommitBatch keeps;
+  platform::Transaction keeps(platform::Durability::journaled);
   for (const Planned& p : planned_) {
     store::JournalStep step{p.action, p.path, p.other, {}};
     if (p.action == store::StepAction::restore) {
@@ -156,7 +157,9 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
         step.other = store::path_join(kept_directory, store::format("%08d.KPT", ++kept_count));
         const bool made = platform::keep_copy(
             p.path, step.other,
-            p.how == KeepAs::link ? platform::Keep::link_when_possible : platform::Keep::copy);
+            p.how == KeepAs::link ? platform::Keep::link_when_possible : platform::Keep::copy,
+            platform::Durability::journaled);
+        keeps.adopt(step.other);
         if (!made) {
           problem_ = store::format(kCannotKeep, p.path.c_str());
           discard(home_);
@@ -172,22 +175,25 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
     return false;
   }
   platform::commit_directory_of(store::path_join(kept_directory, "00000000.KPT"));
+  // With the journal committed, a crash is put right from it: the run's own
+  // saves are made durable together at its end.
   if (!save_journal(home_, journal_)) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     discard(home_);
     return false;
   }
-  // With the journal committed, a crash is put right from it: the run's own
-  // saves are committed together at its end.
-  batch_ = std::make_unique<platform::CommitBatch>();
   return true;
 }
 
 bool RunJournal::finish() {
-  // Everything the run wrote is on the disk before the journal says so.
-  const bool committed = !batch_ || batch_->commit();
-  batch_.reset();
-  if (!committed) {
+  // Everything the run wrote is on the disk before the journal says so: the
+  // files the journal names, and their directories, nothing else.
+  platform::Transaction run(platform::Durability::journaled);
+  for (const store::JournalStep& step : journal_.steps) {
+    run.adopt(step.path);
+    if (step.action == store::StepAction::rename) run.adopt(step.other);
+  }
+  if (!run.commit()) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     return false;
   }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/open_files.h"
-#include "platform/safe_save.h"
+#include "platform/transaction.h"
 #include "store/maintenance_journal.h"
 
 namespace maint {
@@ -44,7 +44,9 @@ class RunJournal {
   // discards the last finished journal, keeps the files and commits the new
   // journal. Nothing of the run's files has changed when it returns.
   bool begin(store::JournalBoardKind kind, int board_number, store::JournalOperation operation);
-  // Records what the run left of every file and marks the journal finished.
+  // Makes every file the run changed durable (exactly those files and their
+  // directories), records what the run left of each and marks the journal
+  // finished.
   bool finish();
   const std::string& problem() const { return problem_; }
 
@@ -59,10 +61,8 @@ class RunJournal {
   std::unordered_set<std::string> planned_paths_;
   store::Journal journal_;
   std::string problem_;
-  // From begin: the one look for other holders of the files, and the batch
-  // that commits the run's saves at finish (or when the journal goes).
+  // From begin: the one look for other holders of the files.
   std::unique_ptr<platform::OpenFilesSnapshot> holders_;
-  std::unique_ptr<platform::CommitBatch> batch_;
 };
 
 // Saves a journal as the home's KZM.JNL (owner only), committed.

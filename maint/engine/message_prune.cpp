@@ -47,14 +47,16 @@ std::optional<Move> begin_move(engine::Reporter& report, const store::MessageBoa
   const std::string backup = store::message_board_path(board, backup_name);
   // The old backup is in the journal; a backup that stays is not this file.
   const bool backed_up = (!platform::file_state(backup).present || platform::remove_file(backup)) &&
-                         platform::keep_copy(path, backup);
+                         platform::keep_copy(path, backup, platform::Keep::link_when_possible,
+                                             platform::Durability::journaled);
   Move move;
   move.source = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!move.source) {
     show_cannot_open(report, backup);
     return std::nullopt;
   }
-  move.save = platform::SafeSave::begin(path);
+  move.save = platform::SafeSave::begin(path, platform::Access::normal, platform::Holders::refuse,
+                                        platform::Durability::journaled);
   if (!move.save) {
     show_cannot_open(report, path);
     return std::nullopt;
@@ -146,7 +148,8 @@ bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& pla
   display.step = [&](int done) { progress->step(done); };
   display.end = [&] { progress.reset(); };
   display.error = [&](const char*) { work.report.error({Code::user_file_unwritable, {}}); };
-  return store::adjust_read_pointers(work.users, board_number, plan.removed, display) == 0;
+  return store::adjust_read_pointers(work.users, board_number, plan.removed, display,
+                                     platform::Durability::journaled) == 0;
 }
 
 std::optional<engine::Message> check_prune(const store::UserRecordStore& user_store,

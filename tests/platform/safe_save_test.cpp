@@ -124,58 +124,6 @@ TEST_F(SafeSaveTest, EveryFailedOrStoppedStepLeavesTheOldFile) {
   EXPECT_TRUE(others("KZ.BIN").empty());
 }
 
-// Two files saved as one group (one there before, one new): a failure at any
-// step of either leaves both as they were; killed there, each is whole, old
-// or new, and nothing is left beside them but what the stop left to clean.
-TEST_F(SafeSaveTest, AGroupOfSavesIsMadeWholeOrNotAtAll) {
-  const std::string new_record(3000, 'r');
-  auto save_both = [&] {
-    platform::SaveGroup group;
-    const bool joined = platform::save_whole_file("A:\\BBS\\MBOARD.BIN", bytes_of(new_record)) &&
-                        platform::save_whole_file("A:\\BBS\\MCHAIN.BIN", bytes_of("chain"));
-    return joined && group.commit();
-  };
-  struct Step {
-    Operation operation;
-    int n;  // 1: the record file's step, 2: the chain file's
-  };
-  for (const Step step :
-       {Step{Operation::commit, 1}, Step{Operation::commit, 2}, Step{Operation::replace, 1},
-        Step{Operation::replace, 2}, Step{Operation::commit_directory, 1}}) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(step.operation)) + " #" + std::to_string(step.n));
-    tree_.write_file("a/BBS/MBOARD.BIN", "old bytes");
-    {
-      Countdown fail(step.operation, step.n);
-      EXPECT_FALSE(save_both());
-      EXPECT_TRUE(fail.fired());
-    }
-    EXPECT_EQ(tree_.read_file("a/BBS/MBOARD.BIN"), "old bytes");
-    EXPECT_TRUE(others("MBOARD.BIN").empty());
-
-    const pid_t child = fork();
-    if (child == 0) {
-      Countdown stop(step.operation, step.n, Action::end_process);
-      save_both();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), platform::fault_injection::kStoppedExitCode);
-    const std::string record = tree_.read_file("a/BBS/MBOARD.BIN");
-    EXPECT_TRUE(record == "old bytes" || record == new_record);
-    if (tree_.exists("a/BBS/MCHAIN.BIN")) {
-      EXPECT_EQ(tree_.read_file("a/BBS/MCHAIN.BIN"), "chain");
-    }
-    for (const std::string& name : others("MBOARD.BIN"))
-      std::filesystem::remove(tree_.path("a/BBS/" + name));
-  }
-  tree_.write_file("a/BBS/MBOARD.BIN", "old bytes");
-  ASSERT_TRUE(save_both());
-  EXPECT_EQ(tree_.read_file("a/BBS/MBOARD.BIN"), new_record);
-  EXPECT_EQ(tree_.read_file("a/BBS/MCHAIN.BIN"), "chain");
-  EXPECT_EQ(others("MBOARD.BIN"), std::vector<std::string>{"MCHAIN.BIN"});
-}
-
 TEST_F(SafeSaveTest, StreamedSaveReplacesOnlyWhenCommitted) {
   tree_.write_file("a/BBS/MESS.DEF", "old");
   {

@@ -115,8 +115,7 @@ void build_file_tree(Home& home) {
 void save(store::BoardTree& tree) {
   tree.set_file_names(Home::home_path(tree.kind().record_file_name),
                       Home::home_path(tree.kind().chain_file_name), /*no_scan=*/true);
-  if (!tree.save().ok) cannot_write(tree.record_file_name());
-  if (tree.write_chain_file() != 0) cannot_write(tree.chain_file_name());
+  if (const store::BoardTreeResult saved = tree.save(); !saved.ok) cannot_write(saved.failed_file);
 }
 
 }  // namespace

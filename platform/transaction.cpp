@@ -1,0 +1,877 @@
+// The transaction; its states and rules are in transaction.h.
+#include "platform/transaction.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "platform/confined_path.h"
+#include "platform/directory_listing.h"
+#include "platform/dos_path.h"
+#include "platform/fault_injection.h"
+#include "platform/open_files.h"
+
+namespace platform {
+
+namespace {
+
+using fault_injection::Operation;
+using fault_injection::should_fail;
+
+constexpr const char* kUndoRecordName = "~KZTRANS.$$$";
+constexpr const char* kBadUndoRecordName = "~KZTRANS.BAD";
+constexpr const char* kUndoRecordHeader = "KZTRANS 1";
+
+// The stream buffer of a scratch file: a whole file goes out in few writes.
+constexpr std::size_t kScratchBuffer = 64 * 1024;
+
+unsigned scratch_counter = 0;
+
+// "~KZ12345.$$$": a valid DOS name that the host's own files never take.
+std::string scratch_name(unsigned attempt) {
+  const unsigned number =
+      (static_cast<unsigned>(getpid()) * 7919u + scratch_counter++ + attempt) % 100000u;
+  char name[16];
+  std::snprintf(name, sizeof name, "~KZ%05u.$$$", number);
+  return name;
+}
+
+// Taken once: the programs never change their umask, and reading it means
+// setting it twice.
+mode_t current_umask() {
+  static const mode_t mask = [] {
+    const mode_t taken = umask(0);
+    umask(taken);
+    return taken;
+  }();
+  return mask;
+}
+
+bool running_as_root() {
+  return geteuid() == 0;
+}
+
+// Whether the running user may give a file this owner and group.
+bool may_give_owner(uid_t uid, gid_t gid) {
+  if (running_as_root()) return true;
+  if (uid != geteuid()) return false;
+  if (gid == getegid()) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+std::string owner_name(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+ino_t inode_of(int directory, const std::string& name) {
+  struct stat status {};
+  return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_ino : 0;
+}
+
+bool present(int directory, const std::string& name) {
+  struct stat status {};
+  return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool same_directory(int a, int b) {
+  struct stat first {
+  }, second{};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A directory written through; EINVAL: a file system with nothing to write.
+bool sync_directory(int directory) {
+  return !should_fail(Operation::commit_directory) && (fsync(directory) == 0 || errno == EINVAL);
+}
+
+// The status of the parent's entry, which must be a regular file (not a
+// link) or absent. False with the problem reported.
+bool regular_or_missing(const confined::Parent& parent, std::string_view dos_path,
+                        const HostPath& host, struct stat& status, bool& exists) {
+  if (host.directory_fd < 0 && (host.entry_known || host.known_absent)) {
+    exists = host.entry_known;
+    if (exists) status = host.entry;
+    errno = ENOENT;
+  } else {
+    exists = fstatat(parent.fd(), parent.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  if (!exists) {
+    if (errno == ENOENT) return true;
+    detail::report(detail::problem_of(errno), dos_path, errno);
+    return false;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    detail::report(FileProblem::link, dos_path);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    detail::report(FileProblem::not_regular, dos_path);
+    return false;
+  }
+  return true;
+}
+
+// The directory of a DOS path opened beneath its drive, or nothing (reported).
+std::optional<confined::Parent> parent_of(std::string_view dos_path, HostPath& host) {
+  host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) {
+    detail::report(FileProblem::missing, dos_path);
+    return std::nullopt;
+  }
+  std::optional<confined::Parent> parent = confined::Parent::open(host);
+  if (!parent) detail::report(detail::problem_of(errno), dos_path, errno);
+  return parent;
+}
+
+bool rename_no_replace(int from_directory, const std::string& from, int to_directory,
+                       const std::string& to) {
+  if (renameat2(from_directory, from.c_str(), to_directory, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without RENAME_NOREPLACE: a new link fails just as well.
+  if (linkat(from_directory, from.c_str(), to_directory, to.c_str(), 0) != 0) return false;
+  if (unlinkat(from_directory, from.c_str(), 0) == 0) return true;
+  const int error = errno;
+  unlinkat(to_directory, to.c_str(), 0);
+  errno = error;
+  return false;
+}
+
+// A scratch name free in `directory`, made there as an empty file with
+// `permissions` (O_EXCL), or -1.
+int make_scratch(int directory, std::string& name, mode_t permissions) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = scratch_name(attempt);
+    const int fd = openat(directory, name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions & 0777);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A free scratch name in `directory`, not made.
+std::string free_scratch_name(int directory) {
+  std::string name;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = scratch_name(attempt);
+    if (!present(directory, name)) break;
+  }
+  return name;
+}
+
+std::uint32_t checksum(std::string_view text) {
+  std::uint32_t sum = 2166136261u;
+  for (unsigned char c : text) sum = (sum ^ c) * 16777619u;
+  return sum;
+}
+
+}  // namespace
+
+bool is_scratch_name(std::string_view name) {
+  if (name.size() != 12 || !name.starts_with("~KZ") || !name.ends_with(".$$$")) return false;
+  for (char c : name.substr(3, 5))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+struct Transaction::Change {
+  enum class Kind { replace, create, remove, rename, null_device };
+  Kind kind = Kind::replace;
+  std::string dos_path;  // the target; for a rename the file renamed
+  std::string to_dos_path;
+  int directory = -1;  // of the target
+  int to_directory = -1;
+  std::string directory_host;  // for the remembered directory listings
+  std::string to_directory_host;
+  std::string name;     // of the target in its directory
+  std::string to_name;  // a rename's new name
+  // replace and create: the scratch with the new bytes; once placed, where
+  // the old bytes of a replaced file are. remove: where the old bytes go.
+  std::string scratch;
+  std::string keep;  // replace: where the old bytes are once placed
+  std::unique_ptr<File> file;
+  ino_t inode = 0;  // replace, create: the new file's; remove, rename: the file's
+  bool placed = false;
+
+  ~Change() {
+    if (directory >= 0) close(directory);
+    if (to_directory >= 0) close(to_directory);
+  }
+  bool staged_scratch() const { return kind == Kind::replace || kind == Kind::create; }
+};
+
+Transaction::Transaction(Durability durability) : durability_(durability) {}
+
+Transaction::~Transaction() {
+  if (!done_) discard_staged();
+}
+
+bool Transaction::fail_with_last_problem() {
+  if (result_.ok()) result_ = last_save_problem();
+  if (result_.ok()) result_.problem = FileProblem::failed;
+  return false;
+}
+
+bool Transaction::fail(FileProblem problem, std::string_view dos_path, int error) {
+  detail::report(problem, dos_path, error);
+  return fail_with_last_problem();
+}
+
+File* Transaction::replace(std::string_view dos_path, Access access, Holders holders) {
+  if (done_ || failed()) return nullptr;
+  detail::report(FileProblem::none, dos_path);
+  if (should_fail(Operation::open)) {
+    fail(FileProblem::failed, dos_path, EIO);
+    return nullptr;
+  }
+  auto change = std::make_unique<Change>();
+  change->dos_path = dos_path;
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok) {
+    fail(FileProblem::missing, dos_path, ENOENT);
+    return nullptr;
+  }
+  if (host.is_null_device) {
+    std::FILE* stream = std::fopen("/dev/null", "w+e");
+    if (stream == nullptr) {
+      fail(FileProblem::failed, dos_path, errno);
+      return nullptr;
+    }
+    change->kind = Change::Kind::null_device;
+    change->file.reset(new File(stream));
+    changes_.push_back(std::move(change));
+    return changes_.back()->file.get();
+  }
+  std::optional<confined::Parent> parent = confined::Parent::open(host);
+  if (!parent) {
+    fail(detail::problem_of(errno), dos_path, errno);
+    return nullptr;
+  }
+  struct stat old {};
+  bool exists = false;
+  if (!regular_or_missing(*parent, dos_path, host, old, exists)) {
+    fail_with_last_problem();
+    return nullptr;
+  }
+  if (exists) {
+    // A file that may not be written is not replaced either.
+    if (faccessat(parent->fd(), parent->name().c_str(), W_OK, AT_EACCESS) != 0) {
+      fail(detail::problem_of(errno), dos_path, errno);
+      return nullptr;
+    }
+    // The new file would belong to whoever runs the program: refused unless
+    // it can be given the old file's owner and group.
+    if (!may_give_owner(old.st_uid, old.st_gid)) {
+      detail::report_owner(dos_path, owner_name(old.st_uid));
+      fail_with_last_problem();
+      return nullptr;
+    }
+    // The kernel's word that nobody has the file open saves the walk of
+    // /proc, unless a snapshot has walked already and answers for free.
+    const bool look =
+        holders == Holders::refuse &&
+        (detail::snapshot_walked() || !detail::surely_not_open(parent->fd(), parent->name()));
+    const auto holding = look ? detail::find_holding({{old.st_dev, old.st_ino}}) : std::nullopt;
+    if (holding) {
+      detail::report_holder(dos_path, holding->pid, program_name(holding->pid));
+      fail_with_last_problem();
+      return nullptr;
+    }
+  }
+  change->kind = exists ? Change::Kind::replace : Change::Kind::create;
+  // The scratch file is made with the permissions it ends with (0600 for a
+  // secret from the start), so that they are set once.
+  mode_t permissions = 0600;
+  if (access == Access::normal)
+    permissions = exists ? old.st_mode & 07777 : 0666 & ~current_umask();
+  uid_t uid = old.st_uid;
+  gid_t gid = old.st_gid;
+  bool give_owner = exists;
+  if (!exists && running_as_root()) {
+    // As root, a new file belongs to the owner of the directory it is made in.
+    struct stat directory {};
+    give_owner = fstat(parent->fd(), &directory) == 0;
+    uid = directory.st_uid;
+    gid = directory.st_gid;
+  }
+  directory_listing::Update update;
+  const int fd = [&] {
+    std::string name;
+    const int made = make_scratch(parent->fd(), name, permissions);
+    change->scratch = name;
+    return made;
+  }();
+  if (fd < 0) {
+    fail(detail::problem_of(errno), dos_path, errno);
+    return nullptr;
+  }
+  update.add(parent->host_path(change->scratch));
+  update.done();
+  change->directory_host = parent->host_path("");
+  change->name = parent->name();
+  change->directory = parent->release();
+  struct stat made {};
+  fstat(fd, &made);
+  change->inode = made.st_ino;
+  const bool chown_needed = give_owner && (made.st_uid != uid || made.st_gid != gid);
+  const bool owned = !chown_needed || fchown(fd, uid, gid) == 0;
+  // The umask may have taken bits away, and a change of owner the set-id bits.
+  const bool moded = owned && (((made.st_mode & 07777) == permissions && !chown_needed) ||
+                               fchmod(fd, permissions) == 0);
+  std::FILE* stream = moded ? fdopen(fd, "w+") : nullptr;
+  if (stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    changes_.push_back(std::move(change));
+    fail(detail::problem_of(error), dos_path, error);
+    return nullptr;
+  }
+  change->file.reset(new File(stream));
+  change->file->give_buffer(kScratchBuffer);
+  changes_.push_back(std::move(change));
+  return changes_.back()->file.get();
+}
+
+bool Transaction::save(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                       Access access, Holders holders) {
+  File* file = replace(dos_path, access, holders);
+  if (file == nullptr) return false;
+  if (file->write(bytes.data(), bytes.size()) != bytes.size())
+    return fail(detail::problem_of(errno ? errno : EIO), dos_path, errno ? errno : EIO);
+  return true;
+}
+
+bool Transaction::remove(std::string_view dos_path) {
+  if (done_ || failed()) return false;
+  HostPath host;
+  std::optional<confined::Parent> parent = parent_of(dos_path, host);
+  if (!parent) return fail_with_last_problem();
+  struct stat status {};
+  bool exists = false;
+  if (!regular_or_missing(*parent, dos_path, host, status, exists)) return fail_with_last_problem();
+  if (!exists) return true;
+  auto change = std::make_unique<Change>();
+  change->kind = Change::Kind::remove;
+  change->dos_path = dos_path;
+  change->inode = status.st_ino;
+  change->directory_host = parent->host_path("");
+  change->name = parent->name();
+  change->directory = parent->release();
+  changes_.push_back(std::move(change));
+  return true;
+}
+
+bool Transaction::rename(std::string_view from, std::string_view to) {
+  if (done_ || failed()) return false;
+  HostPath from_host, to_host;
+  std::optional<confined::Parent> source = parent_of(from, from_host);
+  std::optional<confined::Parent> target = source ? parent_of(to, to_host) : std::nullopt;
+  if (!source || !target) return fail_with_last_problem();
+  struct stat status {
+  }, absent{};
+  bool exists = false, taken = false;
+  if (!regular_or_missing(*source, from, from_host, status, exists) ||
+      !regular_or_missing(*target, to, to_host, absent, taken))
+    return fail_with_last_problem();
+  if (!exists) return fail(FileProblem::missing, from, ENOENT);
+  if (taken) return fail(FileProblem::failed, to, EEXIST);
+  auto change = std::make_unique<Change>();
+  change->kind = Change::Kind::rename;
+  change->dos_path = from;
+  change->to_dos_path = to;
+  change->inode = status.st_ino;
+  change->directory_host = source->host_path("");
+  change->name = source->name();
+  change->to_directory_host = target->host_path("");
+  change->to_name = target->name();
+  change->directory = source->release();
+  change->to_directory = target->release();
+  changes_.push_back(std::move(change));
+  return true;
+}
+
+void Transaction::adopt(std::string_view dos_path) {
+  adopted_.emplace_back(dos_path);
+}
+
+bool Transaction::commit() {
+  if (done_) return false;
+  if (failed()) {
+    discard_staged();
+    done_ = true;
+    detail::report(result_.problem, result_.path, result_.error);
+    return false;
+  }
+  if (durability_ == Durability::journaled) return commit_journaled();
+  std::size_t placed = 0;
+  const bool committed = write_through_scratch_files() &&
+                         (changes_.size() < 2 || write_undo_record()) &&
+                         place(changes_.size(), placed) && commit_directories();
+  if (!committed) {
+    take_back(placed);
+    discard_staged();
+    remove_undo_record();
+    done_ = true;
+    fail_with_last_problem();
+    detail::report(result_.problem, result_.path, result_.error);
+    return false;
+  }
+  // The commit point: without the undo record nothing takes the change back.
+  if (undo_directory_ >= 0) {
+    directory_listing::Update update;
+    if (should_fail(Operation::remove) || unlinkat(undo_directory_, kUndoRecordName, 0) != 0) {
+      fail(FileProblem::failed, changes_.front()->dos_path, errno ? errno : EIO);
+      take_back(placed);
+      discard_staged();
+      remove_undo_record();
+      done_ = true;
+      detail::report(result_.problem, result_.path, result_.error);
+      return false;
+    }
+    sync_directory(undo_directory_);
+    close(undo_directory_);
+    undo_directory_ = -1;
+  }
+  done_ = true;
+  // The old bytes go last; a stop before leaves only scratch files.
+  for (const std::unique_ptr<Change>& change : changes_) {
+    const std::string& old = change->kind == Change::Kind::replace  ? change->keep
+                             : change->kind == Change::Kind::remove ? change->scratch
+                                                                    : std::string();
+    if (old.empty() || should_fail(Operation::remove)) continue;
+    directory_listing::Update update;
+    update.remove(change->directory_host + old);
+    if (unlinkat(change->directory, old.c_str(), 0) == 0) update.done();
+  }
+  detail::report(FileProblem::none, changes_.empty() ? "" : changes_.back()->dos_path);
+  return true;
+}
+
+bool Transaction::write_through_scratch_files() {
+  for (const std::unique_ptr<Change>& change : changes_) {
+    if (!change->file) continue;
+    if (!change->file->commit()) return fail(FileProblem::failed, change->dos_path, errno);
+    const bool closed = change->file->close();
+    change->file.reset();
+    if (!closed) return fail(detail::problem_of(errno), change->dos_path, errno);
+  }
+  return true;
+}
+
+// One line per change in the record's directory: what it is, its names and
+// the inode that tells whether it has been made.
+bool Transaction::write_undo_record() {
+  const int directory = changes_.front()->directory;
+  if (directory < 0) return true;
+  std::string record = std::string(kUndoRecordHeader) + "\n";
+  for (const std::unique_ptr<Change>& change : changes_) {
+    if (change->directory < 0 || !same_directory(change->directory, directory)) continue;
+    if (change->kind == Change::Kind::rename && !same_directory(change->to_directory, directory))
+      continue;
+    char line[128];
+    const auto inode = static_cast<unsigned long long>(change->inode);
+    switch (change->kind) {
+      case Change::Kind::replace:
+        change->keep = change->scratch;
+        std::snprintf(line, sizeof line, "R %s %s %llu\n", change->name.c_str(),
+                      change->scratch.c_str(), inode);
+        break;
+      case Change::Kind::create:
+        std::snprintf(line, sizeof line, "N %s %s %llu\n", change->name.c_str(),
+                      change->scratch.c_str(), inode);
+        break;
+      case Change::Kind::remove:
+        change->scratch = free_scratch_name(change->directory);
+        std::snprintf(line, sizeof line, "D %s %s %llu\n", change->name.c_str(),
+                      change->scratch.c_str(), inode);
+        break;
+      case Change::Kind::rename:
+        std::snprintf(line, sizeof line, "M %s %s %llu\n", change->name.c_str(),
+                      change->to_name.c_str(), inode);
+        break;
+      case Change::Kind::null_device:
+        continue;
+    }
+    record += line;
+  }
+  char end[32];
+  std::snprintf(end, sizeof end, "END %08x\n", checksum(record));
+  record += end;
+  if (should_fail(Operation::open))
+    return fail(FileProblem::failed, changes_.front()->dos_path, EIO);
+  const int fd = openat(directory, kUndoRecordName,
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(detail::problem_of(errno), changes_.front()->dos_path, errno);
+  undo_directory_ = dup(directory);
+  const bool written =
+      !should_fail(Operation::write) &&
+      write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size()) &&
+      !should_fail(Operation::commit) && fdatasync(fd) == 0;
+  const int error = errno ? errno : EIO;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || !sync_directory(directory))
+    return fail(detail::problem_of(error), changes_.front()->dos_path, error);
+  return true;
+}
+
+void Transaction::remove_undo_record() {
+  if (undo_directory_ < 0) return;
+  if (unlinkat(undo_directory_, kUndoRecordName, 0) == 0) fsync(undo_directory_);
+  close(undo_directory_);
+  undo_directory_ = -1;
+}
+
+bool Transaction::place(std::size_t count, std::size_t& placed) {
+  for (placed = 0; placed < count; ++placed) {
+    Change& change = *changes_[placed];
+    if (change.kind == Change::Kind::null_device) continue;
+    if (should_fail(Operation::replace)) return fail(FileProblem::failed, change.dos_path, EIO);
+    directory_listing::Update update;
+    bool done = false;
+    switch (change.kind) {
+      case Change::Kind::replace: {
+        update.add(change.directory_host + change.name);
+        // Exchanged, the old bytes stay at hand under the scratch name.
+        done = renameat2(change.directory, change.scratch.c_str(), change.directory,
+                         change.name.c_str(), RENAME_EXCHANGE) == 0;
+        if (!done && (errno == EINVAL || errno == ENOSYS)) {
+          // No exchange here: a second name keeps the old bytes while the new
+          // file takes the target's name, then they move to the scratch name,
+          // where an exchange would have left them.
+          const std::string aside = free_scratch_name(change.directory);
+          done = linkat(change.directory, change.name.c_str(), change.directory, aside.c_str(),
+                        0) == 0;
+          done = done && renameat(change.directory, change.scratch.c_str(), change.directory,
+                                  change.name.c_str()) == 0;
+          done = done && renameat(change.directory, aside.c_str(), change.directory,
+                                  change.scratch.c_str()) == 0;
+        }
+        if (done) change.keep = change.scratch;
+        break;
+      }
+      case Change::Kind::create:
+        update.add(change.directory_host + change.name);
+        update.remove(change.directory_host + change.scratch);
+        done = rename_no_replace(change.directory, change.scratch, change.directory, change.name);
+        break;
+      case Change::Kind::remove:
+        if (change.scratch.empty()) change.scratch = free_scratch_name(change.directory);
+        update.remove(change.directory_host + change.name);
+        update.add(change.directory_host + change.scratch);
+        done = rename_no_replace(change.directory, change.name, change.directory, change.scratch);
+        break;
+      case Change::Kind::rename:
+        update.remove(change.directory_host + change.name);
+        update.add(change.to_directory_host + change.to_name);
+        done =
+            rename_no_replace(change.directory, change.name, change.to_directory, change.to_name);
+        break;
+      case Change::Kind::null_device:
+        break;
+    }
+    if (!done) return fail(detail::problem_of(errno), change.dos_path, errno);
+    update.done();
+    change.placed = true;
+  }
+  return true;
+}
+
+bool Transaction::commit_directories() {
+  std::vector<int> synced;
+  auto sync_once = [&](int directory) {
+    if (directory < 0) return true;
+    for (int other : synced)
+      if (other == directory || same_directory(other, directory)) return true;
+    synced.push_back(directory);
+    return sync_directory(directory);
+  };
+  for (const std::unique_ptr<Change>& change : changes_) {
+    if (!sync_once(change->directory) || !sync_once(change->to_directory))
+      return fail(FileProblem::failed, change->dos_path, EIO);
+  }
+  return true;
+}
+
+void Transaction::take_back(std::size_t placed) {
+  for (std::size_t i = std::min(placed + 1, changes_.size()); i-- > 0;) {
+    Change& change = *changes_[i];
+    if (!change.placed) continue;
+    directory_listing::Update update;
+    switch (change.kind) {
+      case Change::Kind::replace:
+        // The old bytes over the new file, in one step.
+        update.remove(change.directory_host + change.keep);
+        renameat(change.directory, change.keep.c_str(), change.directory, change.name.c_str());
+        change.keep.clear();
+        break;
+      case Change::Kind::create:
+        update.remove(change.directory_host + change.name);
+        unlinkat(change.directory, change.name.c_str(), 0);
+        break;
+      case Change::Kind::remove:
+        update.add(change.directory_host + change.name);
+        update.remove(change.directory_host + change.scratch);
+        rename_no_replace(change.directory, change.scratch, change.directory, change.name);
+        change.scratch.clear();
+        break;
+      case Change::Kind::rename:
+        update.add(change.directory_host + change.name);
+        update.remove(change.to_directory_host + change.to_name);
+        rename_no_replace(change.to_directory, change.to_name, change.directory, change.name);
+        break;
+      case Change::Kind::null_device:
+        break;
+    }
+    update.done();
+    change.placed = false;
+    if (change.directory >= 0) fsync(change.directory);
+    if (change.to_directory >= 0) fsync(change.to_directory);
+  }
+}
+
+void Transaction::discard_staged() {
+  for (const std::unique_ptr<Change>& change : changes_) {
+    if (change->file) change->file->close();
+    change->file.reset();
+    if (change->placed || !change->staged_scratch() || change->directory < 0 ||
+        change->scratch.empty())
+      continue;
+    directory_listing::Update update;
+    update.remove(change->directory_host + change->scratch);
+    if (unlinkat(change->directory, change->scratch.c_str(), 0) == 0) update.done();
+    change->scratch.clear();
+  }
+}
+
+bool Transaction::commit_journaled() {
+  done_ = true;
+  // The staged files go in place as they are; the run's journal puts them
+  // back after a crash, and the adopted names make them durable below.
+  for (const std::unique_ptr<Change>& change : changes_) {
+    if (!change->file) continue;
+    const bool flushed = change->file->flush() && change->file->close();
+    change->file.reset();
+    if (!flushed) {
+      fail(detail::problem_of(errno), change->dos_path, errno);
+      discard_staged();
+      detail::report(result_.problem, result_.path, result_.error);
+      return false;
+    }
+  }
+  std::size_t placed = 0;
+  if (!place(changes_.size(), placed)) {
+    take_back(placed);
+    discard_staged();
+    detail::report(result_.problem, result_.path, result_.error);
+    return false;
+  }
+  for (const std::unique_ptr<Change>& change : changes_) {
+    const std::string& old = change->kind == Change::Kind::replace  ? change->keep
+                             : change->kind == Change::Kind::remove ? change->scratch
+                                                                    : std::string();
+    if (old.empty() || should_fail(Operation::remove)) continue;
+    directory_listing::Update update;
+    update.remove(change->directory_host + old);
+    if (unlinkat(change->directory, old.c_str(), 0) == 0) update.done();
+  }
+  if (adopted_.empty()) return true;
+  // Exactly the adopted files and their directories, each once.
+  if (should_fail(Operation::commit)) return fail(FileProblem::failed, adopted_.front(), EIO);
+  std::vector<std::pair<dev_t, ino_t>> directories_done;
+  for (const std::string& path : adopted_) {
+    HostPath host;
+    std::optional<confined::Parent> parent = parent_of(path, host);
+    if (!parent) continue;  // no directory: nothing of it to write through
+    const int fd = openat(parent->fd(), parent->name().c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat status {};
+      const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+      const bool synced = !regular || fdatasync(fd) == 0 || errno == EINVAL;
+      close(fd);
+      if (!synced) return fail(detail::problem_of(errno), path, errno);
+    }
+    struct stat directory {};
+    if (fstat(parent->fd(), &directory) != 0) continue;
+    const std::pair<dev_t, ino_t> identity{directory.st_dev, directory.st_ino};
+    if (std::find(directories_done.begin(), directories_done.end(), identity) !=
+        directories_done.end())
+      continue;
+    directories_done.push_back(identity);
+    if (fsync(parent->fd()) != 0 && errno != EINVAL) return fail(FileProblem::failed, path, errno);
+  }
+  return true;
+}
+
+namespace {
+
+// Whether `name` is a plain DOS name of one directory: 1-8 characters, an
+// optional dot and 1-3 more, none of them a separator, a blank or a control.
+bool plain_dos_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  if (dot != std::string_view::npos && extension.empty()) return false;
+  for (unsigned char c : name.substr(0, dot == std::string_view::npos ? name.size() : dot)) {
+    if (c <= ' ' || c == '\\' || c == '/' || c == ':' || c == '.' || c == 0x7F) return false;
+  }
+  for (unsigned char c : extension)
+    if (c <= ' ' || c == '\\' || c == '/' || c == ':' || c == '.' || c == 0x7F) return false;
+  return true;
+}
+
+struct UndoLine {
+  char kind;
+  std::string name, other;
+  ino_t inode;
+};
+
+// The lines of a record whose form and checksum hold, else nothing.
+std::optional<std::vector<UndoLine>> parse_undo_record(const std::string& text) {
+  const std::size_t end = text.rfind("END ");
+  if (!text.starts_with(std::string(kUndoRecordHeader) + "\n") || end == std::string::npos)
+    return std::nullopt;
+  unsigned sum = 0;
+  if (std::sscanf(text.c_str() + end, "END %8x\n", &sum) != 1 ||
+      sum != checksum(std::string_view(text).substr(0, end)))
+    return std::nullopt;
+  std::vector<UndoLine> lines;
+  std::size_t at = text.find('\n') + 1;
+  while (at < end) {
+    const std::size_t line_end = text.find('\n', at);
+    if (line_end == std::string::npos || line_end > end) return std::nullopt;
+    const std::string line = text.substr(at, line_end - at);
+    at = line_end + 1;
+    char kind = 0;
+    char name[64], other[64];
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%c %63s %63s %llu", &kind, name, other, &inode) != 4)
+      return std::nullopt;
+    UndoLine parsed{kind, name, other, static_cast<ino_t>(inode)};
+    const bool scratch_other = kind == 'R' || kind == 'N' || kind == 'D';
+    if (std::string_view("RNDM").find(kind) == std::string_view::npos ||
+        !plain_dos_name(parsed.name) || !plain_dos_name(parsed.other) ||
+        (scratch_other && !is_scratch_name(parsed.other)))
+      return std::nullopt;
+    lines.push_back(std::move(parsed));
+  }
+  return lines;
+}
+
+// One line taken back; false when a file it needs is not as the line says.
+bool take_back_line(int directory, const UndoLine& line) {
+  const ino_t name_inode = inode_of(directory, line.name);
+  const ino_t other_inode = inode_of(directory, line.other);
+  switch (line.kind) {
+    case 'R':  // the new file took the name: the old bytes back over it
+      if (name_inode == line.inode)
+        return other_inode != 0 &&
+               renameat(directory, line.other.c_str(), directory, line.name.c_str()) == 0;
+      return other_inode != line.inode || unlinkat(directory, line.other.c_str(), 0) == 0;
+    case 'N':
+      if (name_inode == line.inode) return unlinkat(directory, line.name.c_str(), 0) == 0;
+      return other_inode != line.inode || unlinkat(directory, line.other.c_str(), 0) == 0;
+    case 'D':
+      if (name_inode == 0 && other_inode == line.inode)
+        return rename_no_replace(directory, line.other, directory, line.name);
+      return true;
+    case 'M':
+      if (name_inode == 0 && other_inode == line.inode)
+        return rename_no_replace(directory, line.other, directory, line.name);
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The scratch files of saves that were cut off: nothing of ours is running
+// now, and a scratch file never holds anything still needed once no undo
+// record names it. A link under such a name goes itself, never its target.
+void remove_scratch_files(int directory, const std::string& host_directory) {
+  const int listing = dup(directory);
+  DIR* stream = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (stream == nullptr) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  std::vector<std::string> scratch;
+  directory_listing::read_entries(dirfd(stream), [&](std::string_view name, unsigned char type) {
+    if (is_scratch_name(name) && type != DT_DIR) scratch.emplace_back(name);
+  });
+  closedir(stream);
+  for (const std::string& name : scratch) {
+    directory_listing::Update update;
+    update.remove(host_directory + name);
+    if (unlinkat(directory, name.c_str(), 0) == 0) update.done();
+  }
+}
+
+bool recover_transaction(std::string_view dos_directory) {
+  HostPath host = resolve_dos_path(dos_directory);
+  if (host.status != PathStatus::ok || host.is_null_device) return true;
+  const int directory = confined::open_directory(host);
+  if (directory < 0) return true;
+  const std::string host_directory =
+      host.path.empty() || host.path.ends_with('/') ? host.path : host.path + "/";
+  const int fd = openat(directory, kUndoRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const bool none = errno == ENOENT || errno == ENOTDIR;
+    // A link or another non-file under the record's name is never followed.
+    if (!none) renameat(directory, kUndoRecordName, directory, kBadUndoRecordName);
+    remove_scratch_files(directory, host_directory);
+    close(directory);
+    return true;
+  }
+  std::string text;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size < 65536) {
+    text.resize(static_cast<std::size_t>(status.st_size));
+    text.resize(static_cast<std::size_t>(std::max<ssize_t>(read(fd, text.data(), text.size()), 0)));
+  }
+  close(fd);
+  // The renames below show in the directory's times: its remembered listing
+  // is read again.
+  const std::optional<std::vector<UndoLine>> lines = parse_undo_record(text);
+  if (!lines) {
+    // Kept aside, and the scratch files it might have named kept as well.
+    renameat(directory, kUndoRecordName, directory, kBadUndoRecordName);
+    fsync(directory);
+    close(directory);
+    return true;
+  }
+  bool recovered = true;
+  for (auto line = lines->rbegin(); line != lines->rend() && recovered; ++line)
+    recovered = take_back_line(directory, *line);
+  recovered = recovered && (fsync(directory) == 0 || errno == EINVAL) &&
+              unlinkat(directory, kUndoRecordName, 0) == 0;
+  if (recovered) {
+    fsync(directory);
+    remove_scratch_files(directory, host_directory);
+  }
+  close(directory);
+  return recovered;
+}
+
+}  // namespace platform
