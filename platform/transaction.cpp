@@ -448,7 +448,9 @@ bool Transaction::commit() {
       detail::report(result_.problem, result_.path, result_.error);
       return false;
     }
-    sync_directory(undo_directory_);
+    // Not surely on the disk yet, the record would take the change back
+    // after a crash, as a whole: the commit stands either way.
+    fsync(undo_directory_);
     close(undo_directory_);
     undo_directory_ = -1;
   }
@@ -748,6 +750,12 @@ struct UndoLine {
 };
 
 // The lines of a record whose form and checksum hold, else nothing.
+// Whether a record has its end line: one without was cut off while it was
+// written, before any change was placed.
+bool whole_undo_record(const std::string& text) {
+  return text.rfind("\nEND ") != std::string::npos && text.ends_with("\n");
+}
+
 std::optional<std::vector<UndoLine>> parse_undo_record(const std::string& text) {
   const std::size_t end = text.rfind("END ");
   if (!text.starts_with(std::string(kUndoRecordHeader) + "\n") || end == std::string::npos)
@@ -853,6 +861,17 @@ bool recover_transaction(std::string_view dos_directory) {
   close(fd);
   // The renames below show in the directory's times: its remembered listing
   // is read again.
+  if (!whole_undo_record(text)) {
+    // Cut off while it was written: no change was placed, and nothing in
+    // it is acted on.
+    const bool removed = unlinkat(directory, kUndoRecordName, 0) == 0;
+    if (removed) {
+      fsync(directory);
+      remove_scratch_files(directory, host_directory);
+    }
+    close(directory);
+    return removed;
+  }
   const std::optional<std::vector<UndoLine>> lines = parse_undo_record(text);
   if (!lines) {
     // Kept aside, and the scratch files it might have named kept as well.

@@ -139,9 +139,11 @@ class Transaction {
 // Takes back a commit that was cut off in the directory `dos_directory` (a
 // stop between LOGGED and COMMITTED): every file there as before that
 // commit. Called at each program's start, before anything else touches the
-// directory. An undo record that is not whole or names anything but plain
-// names of its own directory is never acted on: it is kept aside as
-// "~KZTRANS.BAD". Then the scratch files of cut-off saves there are removed.
+// directory. An undo record cut off while it was written (no end line)
+// means nothing was placed: it goes. One whose checksum fails or that names
+// anything but plain names of its own directory is never acted on: it is
+// kept aside as "~KZTRANS.BAD", and so are the files there. Otherwise the
+// scratch files of cut-off saves there are removed.
 // False when a record was found and could not be taken back (the record and
 // the scratch files then stay).
 bool recover_transaction(std::string_view dos_directory);
