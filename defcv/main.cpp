@@ -6,10 +6,12 @@
 #include "defcv/converter.h"
 #include "defcv/texts.h"
 #include "platform/help_and_version.h"
+#include "platform/output_signals.h"
 #include "platform/standard_output.h"
 #include "store/refusal_texts.h"
 
 int main(int argc, char** argv) {
+  platform::ignore_output_signals();
   // The locale serves only the codeset of what is printed.
   platform::init_standard_output(platform::LocaleReading::when_needed);
   if (auto code = platform::answer_help_or_version(argc, argv, "KZDEFCV", defcv::usage_text()))

@@ -10,6 +10,7 @@
 #include "maint/maintenance_main.h"
 #include "platform/help_and_version.h"
 #include "platform/home.h"
+#include "platform/output_signals.h"
 #include "platform/standard_output.h"
 #include "store/refusal_texts.h"
 #include "toolkit/terminal_program.h"
@@ -35,6 +36,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_output_signals();
   platform::init_standard_output();
   if (auto code = platform::answer_help_or_version(argc, argv, "KZM", kUsage)) return *code;
   if (argc > 1)

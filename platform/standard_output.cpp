@@ -1,5 +1,7 @@
 // Standard output in the locale's codeset. A double-byte character split over
-// two prints is completed first: its lead byte waits for the next print.
+// two prints is completed first: its lead byte waits for the next print. The
+// streams' own error handling gives up a failed write and drops what it
+// could not write; here that is only noted.
 #include "platform/standard_output.h"
 
 #include <langinfo.h>
@@ -20,6 +22,8 @@ namespace {
 bool locale_read = false;
 bool utf8 = false;
 std::string held_lead_byte;
+bool output_lost = false;
+bool error_lost = false;
 
 void read_locale() {
   std::setlocale(LC_CTYPE, "");
@@ -37,7 +41,11 @@ bool utf8_output() {
 // The programs print from one thread: the stream's lock is not needed for
 // the many short progress texts.
 void write_bytes(std::string_view bytes) {
-  fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout);
+  if (fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) output_lost = true;
+}
+
+void flush_output() {
+  if (std::fflush(stdout) != 0) output_lost = true;
 }
 
 // Length of `text` without a lead byte at its end whose second byte is missing.
@@ -70,6 +78,7 @@ void init_standard_output(LocaleReading reading) {
   locale_read = false;
   if (reading == LocaleReading::at_start) read_locale();
   held_lead_byte.clear();
+  output_lost = error_lost = false;
 }
 
 void print(std::string_view sjis) {
@@ -87,9 +96,9 @@ void print(std::string_view sjis) {
 }
 
 void print_error(std::string_view sjis) {
-  std::fflush(stdout);
+  flush_output();
   const std::string text = utf8_output() ? sjis_to_utf8(sjis) : std::string(sjis);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) error_lost = true;
 }
 
 void print_unconverted(std::string_view bytes) {
@@ -101,7 +110,11 @@ std::string in_output_encoding(std::string_view sjis) {
 }
 
 void flush_standard_output() {
-  std::fflush(stdout);
+  flush_output();
+}
+
+bool output_was_lost(Stream stream) {
+  return stream == Stream::output ? output_lost : error_lost;
 }
 
 }  // namespace platform

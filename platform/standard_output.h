@@ -1,6 +1,9 @@
 // Standard output in the locale's encoding: the programs print Shift-JIS, which
 // is converted to UTF-8 when the locale's codeset is UTF-8 and written unchanged
-// otherwise.
+// otherwise. A write that fails (a closed pipe, a full disk or a file-size
+// limit behind a redirect) is given up at once: never retried, never the end
+// of the program and never a change of its exit code. It is only remembered,
+// so that a program can say elsewhere that its report is incomplete.
 #pragma once
 
 #include <string>
@@ -24,5 +27,10 @@ void print_unconverted(std::string_view bytes);
 // A Shift-JIS text in the encoding that print uses, for a log file that
 // should read like the program's output.
 std::string in_output_encoding(std::string_view sjis);
+
+enum class Stream { output, error };
+// Whether some text for the stream could not be written since the start.
+// Text still in standard output's buffer counts only once it is flushed.
+bool output_was_lost(Stream stream);
 
 }  // namespace platform

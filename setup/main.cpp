@@ -5,6 +5,7 @@
 // before anything is drawn.
 #include "platform/help_and_version.h"
 #include "platform/home.h"
+#include "platform/output_signals.h"
 #include "platform/standard_output.h"
 #include "setup/setup_program.h"
 #include "store/refusal_texts.h"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_output_signals();
   platform::init_standard_output();
   if (auto code = platform::answer_help_or_version(argc, argv, "KZS", kUsage)) return *code;
   if (auto notice = platform::home_elsewhere_notice()) {

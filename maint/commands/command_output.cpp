@@ -14,6 +14,8 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kLogUnwritable = "KZM: %s に書き込めません";
+// After the summary when some of what the run printed is lost.
+constexpr const char* kReportIncomplete = "(報告は不完全です: %sに書き込めませんでした)";
 
 std::string local_time_now() {
   const std::time_t now = std::time(nullptr);
@@ -21,6 +23,19 @@ std::string local_time_now() {
   if (const std::tm* local = std::localtime(&now))
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
   return text;
+}
+
+// The summary with the streams named that lost some of the run's words (a
+// closed pipe, a full disk): the log line is then the only whole account.
+std::string summary_with_losses(std::string summary) {
+  const bool output = platform::output_was_lost(platform::Stream::output);
+  const bool error = platform::output_was_lost(platform::Stream::error);
+  if (!output && !error) return summary;
+  const char* streams = output && error ? "標準出力と標準エラー出力"
+                        : output        ? "標準出力"
+                                        : "標準エラー出力";
+  if (!summary.empty()) summary += ' ';
+  return summary + store::format(kReportIncomplete, streams);
 }
 
 }  // namespace
@@ -57,8 +72,9 @@ int CommandOutput::finish(int exit_code) {
   if (json_ && !json_object_.empty()) platform::print_unconverted(json_object_ + "\n");
   platform::flush_standard_output();
   if (!log_file_.empty()) {
-    const std::string line = store::format("%s %s: %d %s", local_time_now().c_str(),
-                                           command_text_.c_str(), exit_code, summary_.c_str());
+    const std::string line =
+        store::format("%s %s: %d %s", local_time_now().c_str(), command_text_.c_str(), exit_code,
+                      summary_with_losses(summary_).c_str());
     auto log = platform::File::open(log_file_, platform::Intent::append);
     const std::string bytes = platform::in_output_encoding(line) + "\n";
     if (!log || log->write(bytes.data(), bytes.size()) != bytes.size())

@@ -6,6 +6,12 @@
 // the run's summary, in the encoding of standard output.
 //
 //   2026-12-21 03:00:01 prune NEWS --keep 1000: 0 1200 個のメッセージを削除しました
+//
+// A write to standard output or standard error that fails (a closed pipe, a
+// full disk) changes nothing of the run and its exit code; the log line then
+// ends by naming the stream that lost some of the report:
+//
+//   ... 0 1200 個のメッセージを削除しました (報告は不完全です: 標準出力に書き込めませんでした)
 #pragma once
 
 #include <string>

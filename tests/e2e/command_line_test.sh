@@ -8,6 +8,9 @@
 #   code 255;
 # - a program that would look for KZ.BIN beside itself names both
 #   directories and asks for KZ_HOME, exit code 255.
+# - --version into a pipe whose reader is already gone (as under "| head -c0"):
+#   the write fails and the program still ends with exit code 0, instead of
+#   being ended by SIGPIPE.
 #
 # usage: command_line_test.sh VERSION KZS KZM KZDEFCV KZGEN
 set -euo pipefail
@@ -85,6 +88,18 @@ run KZDEFCV --help
 help_text=$out
 run KZDEFCV -?
 [ "$out" = "$help_text" ] || fail "KZDEFCV --help and -? print different texts"
+
+# The write end of a pipe whose reader has ended.
+exec {gone}> >(:)
+wait $!
+for name in KZS KZM KZDEFCV kzgen; do
+  code=0
+  (cd "$home" && setsid -w "${program[$name]}" --version </dev/null 1>&"$gone" 2>"$work/err") ||
+    code=$?
+  [ "$code" = 0 ] || fail "$name --version into a closed pipe: exit code $code"
+  [ ! -s "$work/err" ] || fail "$name --version into a closed pipe wrote: $(cat "$work/err")"
+done
+exec {gone}>&-
 
 [ "$(cd "$home" && ls -l --time-style=+%s.%N)" = "$before" ] || fail "a file in $home changed"
 [ "$failures" -eq 0 ] || exit 1

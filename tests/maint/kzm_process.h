@@ -1,7 +1,8 @@
 // The real KZM run as a command-line process, as cron would run it: no
 // terminal (TERM unset, standard input closed, a session of its own), a UTF-8
 // locale and a time-out, so that a command that waited for a key would fail
-// instead of hanging the test.
+// instead of hanging the test. SIGPIPE and SIGXFSZ have their default action
+// when KZM starts, whatever the test program does with them.
 #pragma once
 
 #include <string>
@@ -13,9 +14,21 @@ struct KzmRun {
   std::string out, err;  // standard output and standard error, UTF-8
 };
 
+// Where standard output or standard error goes.
+enum class Sink {
+  file,         // captured in the work directory
+  closed_pipe,  // a pipe whose read end is closed before KZM starts (EPIPE)
+  full_disk,    // /dev/full (ENOSPC)
+};
+
+struct KzmStreams {
+  Sink out = Sink::file, err = Sink::file;
+  long file_size_limit = 0;  // RLIMIT_FSIZE in bytes for KZM's every file; 0: none
+};
+
 // Runs "KZM <arguments>" in `work_directory` (which also receives the captured
 // output) on the home `home` with drive A at `drive_a`.
 KzmRun run_kzm(const std::string& arguments, const std::string& home, const std::string& drive_a,
-               const std::string& work_directory);
+               const std::string& work_directory, const KzmStreams& streams = {});
 
 }  // namespace testing_support

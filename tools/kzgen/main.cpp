@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "platform/help_and_version.h"
+#include "platform/output_signals.h"
 #include "tools/kzgen/generator.h"
 #include "tools/kzgen/settings.h"
 
 int main(int argc, char** argv) {
+  platform::ignore_output_signals();
   if (auto code = platform::answer_help_or_version(argc, argv, "kzgen", kzgen::kUsage))
     return *code;
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
