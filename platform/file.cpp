@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/confined_path.h"
@@ -95,6 +96,19 @@ bool is_refusal(FileProblem problem) {
          problem == FileProblem::owner_not_kept;
 }
 
+namespace {
+
+void give_directory_owner(const HostPath& host, int descriptor) {
+  const std::optional<confined::Parent> parent = confined::Parent::open(host);
+  struct stat directory {};
+  if (parent && fstat(parent->fd(), &directory) == 0 &&
+      fchown(descriptor, directory.st_uid, directory.st_gid) != 0) {
+    // A file system without owners keeps the one it gives.
+  }
+}
+
+}  // namespace
+
 namespace detail {
 
 int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent, Access access,
@@ -116,12 +130,20 @@ int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent
   directory_listing::Update update;
   if ((flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
   // Non-blocking, so that a FIFO planted at the target cannot hang the open.
-  const int descriptor = confined::open_file(host, flags | O_NONBLOCK, permissions);
+  // As root, a file that the open creates belongs to its directory's owner:
+  // the open tells whether it made the file.
+  const bool as_root = (flags & O_CREAT) != 0 && geteuid() == 0 && !host.is_null_device;
+  int descriptor =
+      confined::open_file(host, flags | O_NONBLOCK | (as_root ? O_EXCL : 0), permissions);
+  const bool created = as_root && descriptor >= 0;
+  if (as_root && descriptor < 0 && errno == EEXIST)
+    descriptor = confined::open_file(host, (flags & ~O_CREAT) | O_NONBLOCK, permissions);
   if (descriptor < 0) {
     report(problem_of(errno), dos_path, errno);
     return -1;
   }
   update.done();
+  if (created) give_directory_owner(host, descriptor);
   if (fstat(descriptor, &status) != 0 || (!S_ISREG(status.st_mode) && !host.is_null_device)) {
     report(FileProblem::not_regular, dos_path);
     ::close(descriptor);

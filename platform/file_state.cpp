@@ -62,6 +62,11 @@ bool make_private_directory(std::string_view dos_path) {
   update.add(*path);
   if (mkdir(path->c_str(), 0700) != 0) return false;
   update.done();
+  // As root, the directory belongs to the owner of the one it is made in.
+  struct stat parent {};
+  if (geteuid() == 0 && stat(directory_of(*path).c_str(), &parent) == 0 &&
+      lchown(path->c_str(), parent.st_uid, parent.st_gid) != 0) {
+  }
   return true;
 }
 

@@ -1,10 +1,16 @@
 // Black-box tests of the board definition conversion (modes M and F): the
 // files KZDEFCV writes are compared byte for byte with fixtures built from the
 // record layouts and the definition texts, and the errors with their lines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <csignal>
+#include <filesystem>
 #include <regex>
 
 #include "defcv/run_defcv.h"
@@ -316,6 +322,70 @@ TEST_F(BoardProgram, UnfinishedMaintenanceRunBlocksWritingItsTree) {
         << kind->mode;
     EXPECT_EQ(dir.exists(kind->records), !blocked) << kind->mode;
     EXPECT_EQ(dir.exists(kind->chain), !blocked) << kind->mode;
+  }
+}
+
+// The record and chain files are one save: a chain file that is a link,
+// that another process holds open, or that the disk has no room for leaves
+// both files as they were, with the refusal's message and exit code.
+TEST_F(BoardProgram, ARefusedOrFailedChainFileLeavesBothFilesAsTheyWere) {
+  enum class Trouble { link, held_open, full_disk };
+  for (const Conversion* kind : {&kMessage, &kFile}) {
+    for (Trouble trouble : {Trouble::link, Trouble::held_open, Trouble::full_disk}) {
+      SCOPED_TRACE(std::string(kind->mode) + " " + std::to_string(static_cast<int>(trouble)));
+      TempTree dir;
+      // A small disk of its own, with room for the record file's scratch but
+      // not for the chain file's as well.
+      const std::string home = dir.path("disk");
+      dir.make_directory("disk");
+      const bool mounted = trouble == Trouble::full_disk &&
+                           mount("tmpfs", home.c_str(), "tmpfs", 0, "size=96k") == 0;
+      if (trouble == Trouble::full_disk && !mounted) continue;  // not allowed to mount here
+      const std::string old_records(32768, 'r');
+      dir.write_file("disk/" + std::string(kind->definition),
+                     read_fixture(kind->fixture_prefix + std::string("tree.DEF")));
+      dir.write_file("disk/" + std::string(kind->records), old_records);
+      dir.write_file("outside", "old chain");
+      const std::string chain = home + "/" + kind->chain;
+      if (trouble == Trouble::link) {
+        ASSERT_EQ(symlink(dir.path("outside").c_str(), chain.c_str()), 0);
+      } else {
+        dir.write_file("disk/" + std::string(kind->chain), "old chain");
+      }
+      if (mounted) dir.write_file("disk/FILLER", std::string(6 * 4096, 'f'));
+      pid_t holder = -1;
+      if (trouble == Trouble::held_open) {
+        holder = fork();
+        if (holder == 0) {
+          const int fd = open(chain.c_str(), O_RDONLY);
+          pause();
+          _exit(fd);
+        }
+        const std::string fd_directory = "/proc/" + std::to_string(holder) + "/fd/3";
+        for (int tries = 0; tries < 500 && !std::filesystem::exists(fd_directory); ++tries)
+          usleep(10000);
+      }
+      DefcvRun result = run_defcv(std::string("-c -b ") + kind->mode, home, home);
+      if (holder > 0) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+      }
+      const std::string why = trouble == Trouble::link ? "はシンボリックリンクなので書き換えません"
+                              : trouble == Trouble::held_open ? "はプロセス "
+                                                              : "が書けません";
+      EXPECT_EQ(result.exit_code, 255);
+      EXPECT_NE(result.output.find(std::string(kind->chain) + " " + why), std::string::npos)
+          << result.output;
+      EXPECT_TRUE(result.output.ends_with("。異常終了します。\n")) << result.output;
+      EXPECT_TRUE(dir.read_file("disk/" + std::string(kind->records)) == old_records);
+      EXPECT_EQ(trouble == Trouble::link ? dir.read_file("outside")
+                                         : dir.read_file("disk/" + std::string(kind->chain)),
+                "old chain");
+      std::size_t names = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home)) ++names;
+      EXPECT_EQ(names, mounted ? 4u : 3u);  // nothing beside the files
+      if (mounted) umount(home.c_str());
+    }
   }
 }
 

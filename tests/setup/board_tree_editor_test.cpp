@@ -2,8 +2,13 @@
 // placing free boards, the tree stack, renumbering, loading and saving. The
 // screen has 25 rows (R = 24): the view's items lie on rows 3-22, columns
 // 2-79; the tree stack is on row 24.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -444,6 +449,70 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
   // The last case: the editor stayed, and showed the deleted board gone.
   EXPECT_EQ(item_row(shown_before(3), 2), view_line(" |----(MESS001)", 1, "メッセージボード001"));
   EXPECT_EQ(messages_[1].children, std::vector<std::int16_t>{});
+}
+
+// The record and chain files are one save: a chain file that is a link,
+// that another process holds open, or that the disk has no room for leaves
+// both files as they were, and the box says so; the editor stays.
+TEST_F(TreeEditor, ARefusedOrFailedChainFileLeavesBothFilesAsTheyWere) {
+  const std::string chain = words({0, 1, 3, 0, 1, 2, 0});
+  struct Case {
+    const char* what;
+    const char* refusal;
+    const char* keys;
+  };
+  // A link is not read either: the tree is shown as damaged, and its save
+  // asks first whether to replace the chain file.
+  for (const Case& c :
+       {Case{"a link", "MCHAIN.BIN はシンボリックリンクなので書き換えません",
+             "X [DOWN] [DOWN] D Y [ESC] Y Y X [ESC] N Y"},
+        Case{"held open", "MCHAIN.BIN はプロセス ", "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y"},
+        Case{"a full disk", "MCHAIN.BIN が書けません", "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y"}}) {
+    SCOPED_TRACE(c.what);
+    std::remove(dir_.path("home/MCHAIN.BIN").c_str());
+    write_messages(three_places);
+    std::remove(dir_.path("home/MCHAIN.BIN").c_str());
+    dir_.write_file("outside.BIN", chain);
+    if (c.what == std::string("a link")) {
+      ASSERT_EQ(symlink(dir_.path("outside.BIN").c_str(), dir_.path("home/MCHAIN.BIN").c_str()), 0);
+    } else {
+      dir_.write_file("home/MCHAIN.BIN", chain);
+    }
+    const std::string records = home_file("MBOARD.BIN");
+    pid_t holder = -1;
+    if (c.what == std::string("held open")) {
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      holder = fork();
+      if (holder == 0) {
+        const int fd = open(dir_.path("home/MCHAIN.BIN").c_str(), O_RDONLY);
+        (void)!write(ready[1], &fd, sizeof fd);
+        pause();
+        _exit(0);
+      }
+      int fd = -1;
+      (void)!read(ready[0], &fd, sizeof fd);
+      close(ready[0]);
+      close(ready[1]);
+    }
+    {
+      // The chain file's write is the second: the record file's is the first.
+      std::unique_ptr<platform::fault_injection::Countdown> full_disk;
+      if (c.what == std::string("a full disk"))
+        full_disk = std::make_unique<platform::fault_injection::Countdown>(
+            platform::fault_injection::Operation::write, 2);
+      run(store::BoardKind::message, c.keys);
+    }
+    if (holder > 0) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+    EXPECT_TRUE(ever_shown({c.refusal}));
+    EXPECT_TRUE(ever_shown({"MBOARD.BIN も MCHAIN.BIN も書き換えていません"}));
+    EXPECT_TRUE(home_file("MBOARD.BIN") == records);
+    EXPECT_TRUE(home_file("MCHAIN.BIN") == chain);
+    EXPECT_TRUE(dir_.read_file("outside.BIN") == chain);
+  }
 }
 
 }  // namespace
