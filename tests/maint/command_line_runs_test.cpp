@@ -3,7 +3,9 @@
 // of one kzgen home, once as the real KZM with a command and once through the
 // board lists on the test backend with the number typed into the dialog.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -240,4 +242,36 @@ TEST_F(CommandLineRuns, AllBoardsAndADayGiveTheScreensRuns) {
 }
 
 }  // namespace
+// Run as root on a home that belongs to the host's user, every file and
+// folder a run replaces or creates is that user's afterwards, and every file
+// keeps its mode (ID.DAT its 0600).
+TEST_F(CommandLineRuns, RunsAsRootLeaveTheHomeToItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kHost = 4321;
+  const std::string root = copy("owned");
+  std::map<std::string, mode_t> modes;
+  ASSERT_EQ(lchown(root.c_str(), kHost, kHost), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kHost, kHost), 0);
+    struct stat status {};
+    lstat(entry.path().c_str(), &status);
+    modes[entry.path()] = status.st_mode & 07777;
+  }
+  std::string out;
+  for (const char* command : {"prune MESS003 --remove 10", "compact --all", "undo"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(kzm(root, command, out), 0) << out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      struct stat status {};
+      ASSERT_EQ(lstat(entry.path().c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, kHost) << entry.path();
+      EXPECT_EQ(status.st_gid, kHost) << entry.path();
+      const auto mode = modes.find(entry.path());
+      if (mode != modes.end() && !entry.path().string().ends_with(".BAK")) {
+        EXPECT_EQ(status.st_mode & 07777, mode->second) << entry.path();
+      }
+    }
+  }
+}
+
 }  // namespace maint_testing
