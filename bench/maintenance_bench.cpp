@@ -8,7 +8,10 @@
 // - the same at scale, so that growth shows: the prune with 100,000 users and
 //   the compaction of 9999 entries;
 // - KZDEFCV -b m and -b f of full trees, as processes, against cat of the
-//   definition file (process start-up on both sides).
+//   definition file (process start-up on both sides);
+// - the prune while another program has 1 GiB of unwritten data on the same
+//   file system (an emulator writing its disk image, a backup), against the
+//   same prune without it: a run waits for its own files only.
 // Every round starts from a fresh copy of the home; the page cache is warm for
 // both sides. The ratios are reported as min / median / max over the rounds.
 //
@@ -229,7 +232,10 @@ struct Home {
   }
 };
 
-void measure_prune(const Home& home, const fs::path& scratch, int round, Series& series) {
+// Seconds of the prune; with `load_bytes`, that much data of another file on
+// the same file system is waiting to be written when it starts.
+double time_prune(const Home& home, const fs::path& scratch, double& copy,
+                  long long load_bytes = 0) {
   home.restore();
   const fs::path drive = home.summary.drive_root;
   const int board_number = home.summary.message_boards.front().place;
@@ -237,16 +243,38 @@ void measure_prune(const Home& home, const fs::path& scratch, int round, Series&
   Program messages(store::BoardKind::message);
   const std::string label = messages.records->message_boards[board_number].label.str();
   const fs::path board = drive / "MESS" / label;
-  const double copy =
-      copy_time({board / "MTEXT.DAT", board / "MHEADER.DAT", drive / "BBS" / "ID.DAT"}, scratch);
+  copy = copy_time({board / "MTEXT.DAT", board / "MHEADER.DAT", drive / "BBS" / "ID.DAT"}, scratch);
   messages.keys->push_text(store::format("%d", removed));
   messages.keys->push_key(platform::key::ret);
   messages.answer_boxes(3);
   maint::MaintenanceContext c = messages.context();
   run("sync");
+  const fs::path load = scratch.parent_path() / "load";
+  if (load_bytes > 0)
+    run(store::format("dd if=/dev/zero of='%s' bs=1M count=%lld status=none", load.c_str(),
+                      load_bytes >> 20));
   const double start = now_seconds();
   maint::maintain_message_board(c, board_number);
-  series.add(round, now_seconds() - start, copy);
+  const double took = now_seconds() - start;
+  if (load_bytes > 0) {
+    fs::remove(load);
+    run("sync");
+  }
+  return took;
+}
+
+void measure_prune(const Home& home, const fs::path& scratch, int round, Series& series) {
+  double copy = 0;
+  const double took = time_prune(home, scratch, copy);
+  series.add(round, took, copy);
+}
+
+void measure_prune_under_load(const Home& home, const fs::path& scratch, int round,
+                              Series& series) {
+  double copy = 0;
+  const double quiet = time_prune(home, scratch, copy);
+  const double loaded = time_prune(home, scratch, copy, 1LL << 30);
+  series.add(round, loaded, quiet);
 }
 
 void measure_compaction(const Home& home, const fs::path& scratch, int round, Series& series) {
@@ -317,6 +345,7 @@ int main(int argc, char** argv) {
   Series large_compaction{"compaction 9999", "cp -r", 1.8, {}};
   Series convert_messages{"KZDEFCV -b m", "cat", 2.0, {}};
   Series convert_files{"KZDEFCV -b f", "cat", 2.0, {}};
+  Series loaded_prune{"prune under load", "quiet", 1.2, {}};
   auto wanted = [&](const Series& series) {
     return std::string_view(series.name).starts_with(options.only);
   };
@@ -328,10 +357,11 @@ int main(int argc, char** argv) {
     if (wanted(convert_messages))
       measure_conversion(trees, 'm', "MESS.DEF", round, convert_messages);
     if (wanted(convert_files)) measure_conversion(trees, 'f', "FILE.DEF", round, convert_files);
+    if (wanted(loaded_prune)) measure_prune_under_load(base, scratch, round, loaded_prune);
   }
   std::printf("\n");
-  for (const Series* series :
-       {&prune, &compaction, &large_prune, &large_compaction, &convert_messages, &convert_files})
+  for (const Series* series : {&prune, &compaction, &large_prune, &large_compaction,
+                               &convert_messages, &convert_files, &loaded_prune})
     series->summary();
   if (own_work) fs::remove_all(options.work);
   return 0;
