@@ -410,8 +410,8 @@ bool Transaction::rename(std::string_view from, std::string_view to) {
   return true;
 }
 
-void Transaction::adopt(std::string_view dos_path) {
-  adopted_.emplace_back(dos_path);
+void Transaction::adopt(std::string_view dos_path, Contents contents) {
+  adopted_.push_back({std::string(dos_path), contents});
 }
 
 bool Transaction::commit() {
@@ -696,31 +696,65 @@ bool Transaction::commit_journaled() {
     update.remove(change->directory_host + old);
     if (unlinkat(change->directory, old.c_str(), 0) == 0) update.done();
   }
+  return write_through_adopted();
+}
+
+namespace {
+
+// The directory part of a DOS path without its last separator ("A:\\" for a
+// file in a root, "" for a bare name); a trail byte 0x5C is no separator.
+std::string dos_directory_of(std::string_view path) {
+  std::size_t end = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+      ++i;
+    else if (c == '\\' || c == '/')
+      end = i;
+  }
+  if (end == std::string_view::npos)
+    return path.size() >= 2 && path[1] == ':' ? std::string(path.substr(0, 2)) : "";
+  if (end == 2 && path[1] == ':') return std::string(path.substr(0, 3));
+  return std::string(path.substr(0, end));
+}
+
+}  // namespace
+
+// Exactly the adopted files that hold bytes of the run, then each of their
+// directories once.
+bool Transaction::write_through_adopted() {
   if (adopted_.empty()) return true;
-  // Exactly the adopted files and their directories, each once.
-  if (should_fail(Operation::commit)) return fail(FileProblem::failed, adopted_.front(), EIO);
-  std::vector<std::pair<dev_t, ino_t>> directories_done;
-  for (const std::string& path : adopted_) {
-    HostPath host;
-    std::optional<confined::Parent> parent = parent_of(path, host);
-    if (!parent) continue;  // no directory: nothing of it to write through
-    const int fd = openat(parent->fd(), parent->name().c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat status {};
-      const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-      const bool synced = !regular || fdatasync(fd) == 0 || errno == EINVAL;
-      close(fd);
-      if (!synced) return fail(detail::problem_of(errno), path, errno);
-    }
-    struct stat directory {};
-    if (fstat(parent->fd(), &directory) != 0) continue;
-    const std::pair<dev_t, ino_t> identity{directory.st_dev, directory.st_ino};
-    if (std::find(directories_done.begin(), directories_done.end(), identity) !=
-        directories_done.end())
-      continue;
-    directories_done.push_back(identity);
-    if (fsync(parent->fd()) != 0 && errno != EINVAL) return fail(FileProblem::failed, path, errno);
+  if (should_fail(Operation::commit)) return fail(FileProblem::failed, adopted_.front().path, EIO);
+  std::vector<std::string> directories;
+  for (const Adopted& adopted : adopted_) {
+    std::string directory = dos_directory_of(adopted.path);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+      directories.push_back(std::move(directory));
+    if (adopted.contents == Contents::unchanged) continue;
+    const HostPath host = resolve_dos_path(adopted.path);
+    if (host.status != PathStatus::ok || host.known_absent) continue;
+    const int fd = confined::open_file(host, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) continue;  // gone: its directory says so
+    struct stat status {};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const bool synced = !regular || fdatasync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    close(fd);
+    if (!synced) return fail(detail::problem_of(error), adopted.path, error);
+  }
+  std::vector<std::pair<dev_t, ino_t>> done;
+  for (const std::string& directory : directories) {
+    const HostPath host = resolve_dos_path(directory.empty() ? "." : directory);
+    const int fd = host.status == PathStatus::ok ? confined::open_directory(host) : -1;
+    if (fd < 0) continue;  // a directory that is gone holds nothing to write
+    struct stat status {};
+    const bool known = fstat(fd, &status) == 0;
+    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+    const bool again = known && std::find(done.begin(), done.end(), identity) != done.end();
+    if (known) done.push_back(identity);
+    const bool synced = again || fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    if (!synced) return fail(FileProblem::failed, directory, EIO);
   }
   return true;
 }

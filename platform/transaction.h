@@ -104,8 +104,10 @@ class Transaction {
   // commit; both in directories on their drives.
   bool rename(std::string_view from, std::string_view to);
   // Journaled: a file (or the name of one removed) that the run changed by
-  // other means; the commit writes it and its directory through.
-  void adopt(std::string_view dos_path);
+  // other means; the commit writes it and its directory through. A file
+  // only renamed or removed has no bytes of the run's: its directory alone.
+  enum class Contents { written, unchanged };
+  void adopt(std::string_view dos_path, Contents contents = Contents::written);
 
   // Puts every staged change in place, durably; false (result() names the
   // file) with every target as it was. Once only.
@@ -125,12 +127,17 @@ class Transaction {
   void take_back(std::size_t placed);
   void discard_staged();
   bool commit_journaled();
+  bool write_through_adopted();
   bool write_undo_record();
   void remove_undo_record();
 
   Durability durability_;
   std::vector<std::unique_ptr<Change>> changes_;
-  std::vector<std::string> adopted_;
+  struct Adopted {
+    std::string path;
+    Contents contents;
+  };
+  std::vector<Adopted> adopted_;
   FileResult result_;
   int undo_directory_ = -1;  // where the undo record is, while it is
   bool done_ = false;

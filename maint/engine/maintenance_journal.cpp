@@ -190,8 +190,11 @@ bool RunJournal::finish() {
   // files the journal names, and their directories, nothing else.
   platform::Transaction run(platform::Durability::journaled);
   for (const store::JournalStep& step : journal_.steps) {
-    run.adopt(step.path);
-    if (step.action == store::StepAction::rename) run.adopt(step.other);
+    // A rename moves bytes that were there: its directories are the change.
+    using Contents = platform::Transaction::Contents;
+    const bool renamed = step.action == store::StepAction::rename;
+    run.adopt(step.path, renamed ? Contents::unchanged : Contents::written);
+    if (renamed) run.adopt(step.other, Contents::unchanged);
   }
   if (!run.commit()) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
