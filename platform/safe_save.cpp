@@ -14,6 +14,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/target_checks.h"
 
 namespace platform {
 
@@ -21,39 +22,8 @@ namespace {
 
 using fault_injection::Operation;
 using fault_injection::should_fail;
-
-// The directory of a file on a ready drive, or nothing (the problem reported).
-std::optional<confined::Parent> parent_of(std::string_view dos_path) {
-  const HostPath host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok || host.is_null_device) {
-    detail::report(FileProblem::missing, dos_path);
-    return std::nullopt;
-  }
-  std::optional<confined::Parent> parent = confined::Parent::open(host);
-  if (!parent) detail::report(detail::problem_of(errno), dos_path, errno);
-  return parent;
-}
-
-// The status of the parent's entry, which must be a regular file (not a link)
-// or, when `may_be_missing`, absent. False with the problem reported.
-bool regular_or_missing(const confined::Parent& parent, std::string_view dos_path,
-                        bool may_be_missing, struct stat& status, bool& exists) {
-  exists = fstatat(parent.fd(), parent.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists) {
-    if (errno == ENOENT && may_be_missing) return true;
-    detail::report(detail::problem_of(errno), dos_path, errno);
-    return false;
-  }
-  if (S_ISLNK(status.st_mode)) {
-    detail::report(FileProblem::link, dos_path);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    detail::report(FileProblem::not_regular, dos_path);
-    return false;
-  }
-  return true;
-}
+using target::parent_of;
+using target::regular_or_missing;
 
 // Makes a new file `name` in `directory` with the owner and permissions of
 // `like`.

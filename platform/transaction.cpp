@@ -19,6 +19,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/open_files.h"
+#include "platform/target_checks.h"
 
 namespace platform {
 
@@ -26,6 +27,7 @@ namespace {
 
 using fault_injection::Operation;
 using fault_injection::should_fail;
+using target::parent_of;
 
 constexpr const char* kUndoRecordName = "~KZTRANS.$$$";
 constexpr const char* kBadUndoRecordName = "~KZTRANS.BAD";
@@ -101,45 +103,6 @@ bool same_directory(int a, int b) {
 // A directory written through; EINVAL: a file system with nothing to write.
 bool sync_directory(int directory) {
   return !should_fail(Operation::commit_directory) && (fsync(directory) == 0 || errno == EINVAL);
-}
-
-// The status of the parent's entry, which must be a regular file (not a
-// link) or absent. False with the problem reported.
-bool regular_or_missing(const confined::Parent& parent, std::string_view dos_path,
-                        const HostPath& host, struct stat& status, bool& exists) {
-  if (host.directory_fd < 0 && (host.entry_known || host.known_absent)) {
-    exists = host.entry_known;
-    if (exists) status = host.entry;
-    errno = ENOENT;
-  } else {
-    exists = fstatat(parent.fd(), parent.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-  }
-  if (!exists) {
-    if (errno == ENOENT) return true;
-    detail::report(detail::problem_of(errno), dos_path, errno);
-    return false;
-  }
-  if (S_ISLNK(status.st_mode)) {
-    detail::report(FileProblem::link, dos_path);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    detail::report(FileProblem::not_regular, dos_path);
-    return false;
-  }
-  return true;
-}
-
-// The directory of a DOS path opened beneath its drive, or nothing (reported).
-std::optional<confined::Parent> parent_of(std::string_view dos_path, HostPath& host) {
-  host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok || host.is_null_device) {
-    detail::report(FileProblem::missing, dos_path);
-    return std::nullopt;
-  }
-  std::optional<confined::Parent> parent = confined::Parent::open(host);
-  if (!parent) detail::report(detail::problem_of(errno), dos_path, errno);
-  return parent;
 }
 
 bool rename_no_replace(int from_directory, const std::string& from, int to_directory,
@@ -269,7 +232,7 @@ File* Transaction::replace(std::string_view dos_path, Access access, Holders hol
   }
   struct stat old {};
   bool exists = false;
-  if (!regular_or_missing(*parent, dos_path, host, old, exists)) {
+  if (!target::regular_or_missing(*parent, dos_path, true, old, exists, &host)) {
     fail_with_last_problem();
     return nullptr;
   }
@@ -364,11 +327,12 @@ bool Transaction::save(std::string_view dos_path, std::span<const std::uint8_t> 
 bool Transaction::remove(std::string_view dos_path) {
   if (done_ || failed()) return false;
   HostPath host;
-  std::optional<confined::Parent> parent = parent_of(dos_path, host);
+  std::optional<confined::Parent> parent = parent_of(dos_path, &host);
   if (!parent) return fail_with_last_problem();
   struct stat status {};
   bool exists = false;
-  if (!regular_or_missing(*parent, dos_path, host, status, exists)) return fail_with_last_problem();
+  if (!target::regular_or_missing(*parent, dos_path, true, status, exists, &host))
+    return fail_with_last_problem();
   if (!exists) return true;
   auto change = std::make_unique<Change>();
   change->kind = Change::Kind::remove;
@@ -384,14 +348,14 @@ bool Transaction::remove(std::string_view dos_path) {
 bool Transaction::rename(std::string_view from, std::string_view to) {
   if (done_ || failed()) return false;
   HostPath from_host, to_host;
-  std::optional<confined::Parent> source = parent_of(from, from_host);
-  std::optional<confined::Parent> target = source ? parent_of(to, to_host) : std::nullopt;
-  if (!source || !target) return fail_with_last_problem();
+  std::optional<confined::Parent> source = parent_of(from, &from_host);
+  std::optional<confined::Parent> destination = source ? parent_of(to, &to_host) : std::nullopt;
+  if (!source || !destination) return fail_with_last_problem();
   struct stat status {
   }, absent{};
   bool exists = false, taken = false;
-  if (!regular_or_missing(*source, from, from_host, status, exists) ||
-      !regular_or_missing(*target, to, to_host, absent, taken))
+  if (!target::regular_or_missing(*source, from, true, status, exists, &from_host) ||
+      !target::regular_or_missing(*destination, to, true, absent, taken, &to_host))
     return fail_with_last_problem();
   if (!exists) return fail(FileProblem::missing, from, ENOENT);
   if (taken) return fail(FileProblem::failed, to, EEXIST);
@@ -402,10 +366,10 @@ bool Transaction::rename(std::string_view from, std::string_view to) {
   change->inode = status.st_ino;
   change->directory_host = source->host_path("");
   change->name = source->name();
-  change->to_directory_host = target->host_path("");
-  change->to_name = target->name();
+  change->to_directory_host = destination->host_path("");
+  change->to_name = destination->name();
   change->directory = source->release();
-  change->to_directory = target->release();
+  change->to_directory = destination->release();
   changes_.push_back(std::move(change));
   return true;
 }
@@ -456,15 +420,7 @@ bool Transaction::commit() {
   }
   done_ = true;
   // The old bytes go last; a stop before leaves only scratch files.
-  for (const std::unique_ptr<Change>& change : changes_) {
-    const std::string& old = change->kind == Change::Kind::replace  ? change->keep
-                             : change->kind == Change::Kind::remove ? change->scratch
-                                                                    : std::string();
-    if (old.empty() || should_fail(Operation::remove)) continue;
-    directory_listing::Update update;
-    update.remove(change->directory_host + old);
-    if (unlinkat(change->directory, old.c_str(), 0) == 0) update.done();
-  }
+  remove_old_bytes();
   detail::report(FileProblem::none, changes_.empty() ? "" : changes_.back()->dos_path);
   return true;
 }
@@ -534,6 +490,20 @@ bool Transaction::write_undo_record() {
   if (!written || !closed || !sync_directory(directory))
     return fail(detail::problem_of(error), changes_.front()->dos_path, error);
   return true;
+}
+
+// After the commit point: the old bytes of replaced and removed files, kept
+// under scratch names until now, go. A failure leaves only a scratch file.
+void Transaction::remove_old_bytes() {
+  for (const std::unique_ptr<Change>& change : changes_) {
+    const std::string& old = change->kind == Change::Kind::replace  ? change->keep
+                             : change->kind == Change::Kind::remove ? change->scratch
+                                                                    : std::string();
+    if (old.empty() || should_fail(Operation::remove)) continue;
+    directory_listing::Update update;
+    update.remove(change->directory_host + old);
+    if (unlinkat(change->directory, old.c_str(), 0) == 0) update.done();
+  }
 }
 
 void Transaction::remove_undo_record() {
@@ -687,15 +657,7 @@ bool Transaction::commit_journaled() {
     detail::report(result_.problem, result_.path, result_.error);
     return false;
   }
-  for (const std::unique_ptr<Change>& change : changes_) {
-    const std::string& old = change->kind == Change::Kind::replace  ? change->keep
-                             : change->kind == Change::Kind::remove ? change->scratch
-                                                                    : std::string();
-    if (old.empty() || should_fail(Operation::remove)) continue;
-    directory_listing::Update update;
-    update.remove(change->directory_host + old);
-    if (unlinkat(change->directory, old.c_str(), 0) == 0) update.done();
-  }
+  remove_old_bytes();
   return write_through_adopted();
 }
 

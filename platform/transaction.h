@@ -130,6 +130,7 @@ class Transaction {
   bool write_through_adopted();
   bool write_undo_record();
   void remove_undo_record();
+  void remove_old_bytes();
 
   Durability durability_;
   std::vector<std::unique_ptr<Change>> changes_;

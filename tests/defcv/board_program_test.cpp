@@ -1,16 +1,14 @@
 // Black-box tests of the board definition conversion (modes M and F): the
 // files KZDEFCV writes are compared byte for byte with fixtures built from the
 // record layouts and the definition texts, and the errors with their lines.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
-#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <regex>
 
 #include "defcv/run_defcv.h"
@@ -353,23 +351,11 @@ TEST_F(BoardProgram, ARefusedOrFailedChainFileLeavesBothFilesAsTheyWere) {
         dir.write_file("disk/" + std::string(kind->chain), "old chain");
       }
       if (mounted) dir.write_file("disk/FILLER", std::string(6 * 4096, 'f'));
-      pid_t holder = -1;
-      if (trouble == Trouble::held_open) {
-        holder = fork();
-        if (holder == 0) {
-          const int fd = open(chain.c_str(), O_RDONLY);
-          pause();
-          _exit(fd);
-        }
-        const std::string fd_directory = "/proc/" + std::to_string(holder) + "/fd/3";
-        for (int tries = 0; tries < 500 && !std::filesystem::exists(fd_directory); ++tries)
-          usleep(10000);
-      }
+      std::unique_ptr<testing_support::FileHolder> holder;
+      if (trouble == Trouble::held_open)
+        holder = std::make_unique<testing_support::FileHolder>(chain);
       DefcvRun result = run_defcv(std::string("-c -b ") + kind->mode, home, home);
-      if (holder > 0) {
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-      }
+      holder.reset();
       const std::string why = trouble == Trouble::link ? "はシンボリックリンクなので書き換えません"
                               : trouble == Trouble::held_open ? "はプロセス "
                                                               : "が書けません";

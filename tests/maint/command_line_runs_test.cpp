@@ -34,19 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::read_host_file;
 
-// Every file below a drive root, relative path -> bytes. The journal and its
-// kept copies carry the run's start time, so they are left out.
-std::map<std::string, std::string> files_below(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (relative.starts_with("BBS/KZM.JNL") || relative.starts_with("BBS/KZMKEEP")) continue;
-    files[relative] = read_host_file(entry.path().string());
-  }
-  return files;
-}
-
 struct Row {
   const char* what;
   const char* command;  // the command line after KZM
@@ -178,7 +165,8 @@ class CommandLineRuns : public ::testing::Test {
     ASSERT_EQ(kzm(command, std::string(row.command) + " --json", json), 0)
         << row.what << ": " << read_host_file(tree_.path("stderr"));
     run_screens(screens, row, boxes_of(json));
-    const auto by_screens = files_below(screens), by_command = files_below(command);
+    const auto by_screens = testing_support::drive_files(screens),
+               by_command = testing_support::drive_files(command);
     for (const auto& [path, bytes] : by_screens) {
       // The screens' list creates the header files that boards lack, empty.
       if (bytes.empty() && !by_command.count(path)) continue;

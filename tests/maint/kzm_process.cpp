@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/temp_tree.h"
 
 namespace testing_support {
@@ -69,6 +71,18 @@ KzmRun run_kzm(const std::string& arguments, const std::string& home, const std:
   run.out = read_host_file(out);
   run.err = read_host_file(err);
   return run;
+}
+
+std::map<std::string, std::string> drive_files(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (relative.starts_with("BBS/KZM.JNL") || relative.starts_with("BBS/KZMKEEP")) continue;
+    files[relative] = read_host_file(entry.path().string());
+  }
+  return files;
 }
 
 }  // namespace testing_support

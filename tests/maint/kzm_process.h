@@ -5,6 +5,7 @@
 // when KZM starts, whatever the test program does with them.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -25,6 +26,10 @@ struct KzmStreams {
   Sink out = Sink::file, err = Sink::file;
   long file_size_limit = 0;  // RLIMIT_FSIZE in bytes for KZM's every file; 0: none
 };
+
+// Every file below a drive root, relative path -> bytes. The journal and its
+// kept copies carry the run's start time, so they are left out.
+std::map<std::string, std::string> drive_files(const std::string& root);
 
 // Runs "KZM <arguments>" in `work_directory` (which also receives the captured
 // output) on the home `home` with drive A at `drive_a`.

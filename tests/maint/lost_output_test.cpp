@@ -30,19 +30,6 @@ constexpr const char* kOutput = "標準出力";
 constexpr const char* kBoth = "標準出力と標準エラー出力";
 constexpr long kCut = 256;  // bytes of the file-size limit
 
-// Every file below a drive root, relative path -> bytes. The journal and its
-// kept copies carry the run's start time; the journal is compared on its own.
-std::map<std::string, std::string> files_below(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (relative.starts_with("BBS/KZM.JNL") || relative.starts_with("BBS/KZMKEEP")) continue;
-    files[relative] = read_host_file(entry.path().string());
-  }
-  return files;
-}
-
 // What a run left: its exit code and output, the files, the journal and the
 // log line without its times.
 struct Outcome {
@@ -87,7 +74,7 @@ class LostOutput : public ::testing::Test {
     }
     Outcome outcome;
     outcome.run = kzm(std::string(row.command) + " --log kzm.log", streams);
-    outcome.files = files_below(root);
+    outcome.files = testing_support::drive_files(root);
     testing_support::ScopedDrives drives({{'A', root}});
     outcome.journal_read = store::read_journal("A:\\BBS", outcome.journal);
     // Without the time of the line ("YYYY-MM-DD HH:MM:SS " first) and that of

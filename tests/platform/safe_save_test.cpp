@@ -33,35 +33,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A process that holds a file open until it is killed; started once the file
-// is open in it.
-class Holder {
- public:
-  explicit Holder(const std::string& host_path) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(host_path.c_str(), O_RDONLY);
-      (void)!write(ready[1], &fd, sizeof fd);
-      pause();
-      _exit(0);
-    }
-    int fd = -1;
-    (void)!read(ready[0], &fd, sizeof fd);
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~Holder() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  int pid() const { return pid_; }
-
- private:
-  pid_t pid_;
-};
-
 class SafeSaveTest : public testing::Test {
  protected:
   SafeSaveTest() {
@@ -144,7 +115,7 @@ TEST_F(SafeSaveTest, RefusesLinksNonFilesAndFilesHeldOpen) {
   symlink(tree_.path("outside/KZ.BIN").c_str(), tree_.path("a/BBS/KZ.DEF").c_str());
   symlink(tree_.path("outside").c_str(), tree_.path("a/BBS/AWAY").c_str());
   tree_.make_directory("a/BBS/CHANNEL.BIN");
-  Holder holder(tree_.path("a/BBS/HELD.BIN"));
+  testing_support::FileHolder holder(tree_.path("a/BBS/HELD.BIN"));
   struct RefusalCase {
     const char* dos_path;
     FileProblem problem;
@@ -180,7 +151,7 @@ TEST_F(SafeSaveTest, OnlyAFileNobodyHasOpenSkipsTheLookThroughProc) {
   tree_.write_file("a/BBS/MINE.BIN", "mine");
   const int directory = open(tree_.path("a/BBS").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directory, 0);
-  Holder holder(tree_.path("a/BBS/HELD.BIN"));
+  testing_support::FileHolder holder(tree_.path("a/BBS/HELD.BIN"));
   const int mine = open(tree_.path("a/BBS/MINE.BIN").c_str(), O_RDONLY);
   EXPECT_TRUE(platform::detail::surely_not_open(directory, "FREE.BIN"));
   EXPECT_FALSE(platform::detail::surely_not_open(directory, "HELD.BIN"));

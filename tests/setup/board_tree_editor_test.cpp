@@ -2,12 +2,9 @@
 // placing free boards, the tree stack, renumbering, loading and saving. The
 // screen has 25 rows (R = 24): the view's items lie on rows 3-22, columns
 // 2-79; the tree stack is on row 24.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -18,6 +15,7 @@
 #include "platform/home.h"
 #include "store/format.h"
 #include "store/maintenance_journal.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -479,22 +477,9 @@ TEST_F(TreeEditor, ARefusedOrFailedChainFileLeavesBothFilesAsTheyWere) {
       dir_.write_file("home/MCHAIN.BIN", chain);
     }
     const std::string records = home_file("MBOARD.BIN");
-    pid_t holder = -1;
-    if (c.what == std::string("held open")) {
-      int ready[2];
-      ASSERT_EQ(pipe(ready), 0);
-      holder = fork();
-      if (holder == 0) {
-        const int fd = open(dir_.path("home/MCHAIN.BIN").c_str(), O_RDONLY);
-        (void)!write(ready[1], &fd, sizeof fd);
-        pause();
-        _exit(0);
-      }
-      int fd = -1;
-      (void)!read(ready[0], &fd, sizeof fd);
-      close(ready[0]);
-      close(ready[1]);
-    }
+    std::unique_ptr<testing_support::FileHolder> holder;
+    if (c.what == std::string("held open"))
+      holder = std::make_unique<testing_support::FileHolder>(dir_.path("home/MCHAIN.BIN"));
     {
       // The chain file's write is the second: the record file's is the first.
       std::unique_ptr<platform::fault_injection::Countdown> full_disk;
@@ -503,10 +488,7 @@ TEST_F(TreeEditor, ARefusedOrFailedChainFileLeavesBothFilesAsTheyWere) {
             platform::fault_injection::Operation::write, 2);
       run(store::BoardKind::message, c.keys);
     }
-    if (holder > 0) {
-      kill(holder, SIGKILL);
-      waitpid(holder, nullptr, 0);
-    }
+    holder.reset();
     EXPECT_TRUE(ever_shown({c.refusal}));
     EXPECT_TRUE(ever_shown({"MBOARD.BIN も MCHAIN.BIN も書き換えていません"}));
     EXPECT_TRUE(home_file("MBOARD.BIN") == records);

@@ -1,7 +1,10 @@
 #include "support/temp_tree.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,27 @@ ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& directory)
 ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::error_code ignored;
   fs::current_path(old_, ignored);
+}
+
+FileHolder::FileHolder(const std::string& host_path) {
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int fd = open(host_path.c_str(), O_RDONLY);
+    (void)!write(ready[1], &fd, sizeof fd);
+    pause();
+    _exit(0);
+  }
+  int fd = -1;
+  (void)!read(ready[0], &fd, sizeof fd);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+FileHolder::~FileHolder() {
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace testing_support

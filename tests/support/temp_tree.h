@@ -56,6 +56,21 @@ class ScopedDrives {
   std::vector<std::unique_ptr<ScopedEnv>> variables_;
 };
 
+// Another process that holds a file open (as the host in an emulator or an
+// editor would) from its construction, once the file is open in it, until
+// the object goes.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::string& host_path);
+  ~FileHolder();
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+  int pid() const { return pid_; }
+
+ private:
+  int pid_;
+};
+
 // Changes the current directory for the life of the object.
 class ScopedCurrentDirectory {
  public:
