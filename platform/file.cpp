@@ -86,6 +86,15 @@ FileProblem problem_of(int error) {
 
 }  // namespace detail
 
+namespace detail {
+
+bool running_as_root() {
+  static const bool root = geteuid() == 0;
+  return root;
+}
+
+}  // namespace detail
+
 const ProblemReport& last_save_problem() {
   return last_problem;
 }
@@ -131,8 +140,11 @@ int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent
   if ((flags & O_CREAT) != 0 && !host.is_null_device) update.add(host.path);
   // Non-blocking, so that a FIFO planted at the target cannot hang the open.
   // As root, a file that the open creates belongs to its directory's owner:
-  // the open tells whether it made the file.
-  const bool as_root = (flags & O_CREAT) != 0 && geteuid() == 0 && !host.is_null_device;
+  // the open tells whether it made the file, unless the lookup has just seen
+  // the file there (its status, or a held directory's listing).
+  const bool seen_there = host.entry_known || (host.directory_fd >= 0 && !host.known_absent);
+  const bool as_root =
+      (flags & O_CREAT) != 0 && !seen_there && !host.is_null_device && detail::running_as_root();
   int descriptor =
       confined::open_file(host, flags | O_NONBLOCK | (as_root ? O_EXCL : 0), permissions);
   const bool created = as_root && descriptor >= 0;

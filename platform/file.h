@@ -131,6 +131,8 @@ int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent
 void report(FileProblem problem, std::string_view dos_path, int error = 0);
 void report_holder(std::string_view dos_path, int pid, std::string program);
 void report_owner(std::string_view dos_path, std::string owner);
+// Whether the program runs as root (asked once: it never changes its user).
+bool running_as_root();
 // The problem that errno `error` of an open or rename means.
 FileProblem problem_of(int error);
 }  // namespace detail

@@ -10,6 +10,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -64,7 +65,7 @@ bool make_private_directory(std::string_view dos_path) {
   update.done();
   // As root, the directory belongs to the owner of the one it is made in.
   struct stat parent {};
-  if (geteuid() == 0 && stat(directory_of(*path).c_str(), &parent) == 0 &&
+  if (detail::running_as_root() && stat(directory_of(*path).c_str(), &parent) == 0 &&
       lchown(path->c_str(), parent.st_uid, parent.st_gid) != 0) {
   }
   return true;

@@ -33,10 +33,15 @@ int create_like(int directory, const std::string& name, const struct stat& like)
                         permissions & 0777);
   if (fd < 0) return -1;
   // The copy is the file's: its owner where this user may give it, and its
-  // bits (which a change of owner or the umask may have taken away).
-  if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+  // bits (which a change of owner or the umask may have taken away). Each is
+  // set only when the new file lacks it: a change is a write of the inode.
+  struct stat made {};
+  const bool known = fstat(fd, &made) == 0;
+  const bool owned = known && made.st_uid == like.st_uid && made.st_gid == like.st_gid;
+  if (!owned && fchown(fd, like.st_uid, like.st_gid) != 0) {
+    // Another owner is for the superuser to give; the bits still follow.
   }
-  fchmod(fd, permissions);
+  if (!owned || (made.st_mode & 07777) != permissions) fchmod(fd, permissions);
   return fd;
 }
 
@@ -57,20 +62,20 @@ bool copy_bytes(int from, int to) {
 }  // namespace
 
 std::unique_ptr<SafeSave> SafeSave::begin(std::string_view dos_path, Access access, Holders holders,
-                                          Durability durability) {
-  std::unique_ptr<SafeSave> save(new SafeSave(durability));
-  save->file_ = save->transaction_.replace(dos_path, access, holders);
+                                          Transaction* run) {
+  std::unique_ptr<SafeSave> save(new SafeSave(run));
+  save->file_ = save->transaction_->replace(dos_path, access, holders);
   if (save->file_ == nullptr) return nullptr;
   return save;
 }
 
 bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes, Access access,
-                     Holders holders, Durability durability) {
-  Transaction transaction(durability);
+                     Holders holders) {
+  Transaction transaction;
   return transaction.save(dos_path, bytes, access, holders) && transaction.commit();
 }
 
-bool replace_file(std::string_view from, std::string_view to, Durability durability) {
+bool replace_file(std::string_view from, std::string_view to, Transaction* run) {
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
   if (!source || !target) return false;
@@ -91,7 +96,14 @@ bool replace_file(std::string_view from, std::string_view to, Durability durabil
     return false;
   }
   update.done();
-  if (durability == Durability::journaled) return true;
+  if (run != nullptr) {
+    // The file that took the name, and both directories.
+    run->adopt(openat(target->fd(), target->name().c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    run->adopt(dup(target->fd()));
+    run->adopt(dup(source->fd()));
+    return true;
+  }
   if (should_fail(Operation::commit_directory) || !target->commit() || !source->commit()) {
     detail::report(FileProblem::failed, to, EIO);
     return false;
@@ -99,7 +111,7 @@ bool replace_file(std::string_view from, std::string_view to, Durability durabil
   return true;
 }
 
-bool keep_copy(std::string_view from, std::string_view to, Keep keep, Durability durability) {
+bool keep_copy(std::string_view from, std::string_view to, Keep keep, Transaction* run) {
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
   if (!source || !target) return false;
@@ -127,8 +139,9 @@ bool keep_copy(std::string_view from, std::string_view to, Keep keep, Durability
     const int out = in < 0 ? -1 : create_like(target->fd(), target->name(), status);
     if (out >= 0) {
       const struct timespec times[2] = {status.st_atim, status.st_mtim};
-      const bool now = durability == Durability::now;
-      kept = copy_bytes(in, out) && futimens(out, times) == 0 && (!now || fsync(out) == 0);
+      kept =
+          copy_bytes(in, out) && futimens(out, times) == 0 && (run != nullptr || fsync(out) == 0);
+      if (kept && run != nullptr) run->adopt(dup(out));
       kept = close(out) == 0 && kept;
       if (!kept) unlinkat(target->fd(), target->name().c_str(), 0);
     }
@@ -139,7 +152,10 @@ bool keep_copy(std::string_view from, std::string_view to, Keep keep, Durability
     return false;
   }
   update.done();
-  if (durability == Durability::journaled) return true;
+  if (run != nullptr) {
+    run->adopt(dup(target->fd()));
+    return true;
+  }
   if (should_fail(Operation::commit_directory) || !target->commit()) {
     detail::report(FileProblem::failed, to, EIO);
     return false;

@@ -33,11 +33,11 @@ namespace platform {
 
 class SafeSave {
  public:
-  // Durability::journaled: for a maintenance run, whose journal stands for
-  // the file and whose own transaction makes it durable (adopt).
+  // `run`: a maintenance run's transaction, which the save is a part of
+  // (platform/transaction.h).
   static std::unique_ptr<SafeSave> begin(std::string_view dos_path, Access access = Access::normal,
                                          Holders holders = Holders::refuse,
-                                         Durability durability = Durability::now);
+                                         Transaction* run = nullptr);
   ~SafeSave() = default;  // not committed: the scratch file is removed
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
@@ -46,24 +46,24 @@ class SafeSave {
   File& file() { return *file_; }
   // Puts the scratch file in the target's place (see the transaction's
   // commit). False: the target untouched, the scratch file removed. Once only.
-  bool commit() { return transaction_.commit(); }
+  bool commit() { return transaction_->commit(); }
 
  private:
-  explicit SafeSave(Durability durability) : transaction_(durability) {}
-  Transaction transaction_;
+  explicit SafeSave(Transaction* run)
+      : transaction_(run != nullptr ? std::make_unique<Transaction>(*run)
+                                    : std::make_unique<Transaction>()) {}
+  std::unique_ptr<Transaction> transaction_;
   File* file_ = nullptr;
 };
 
 bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> bytes,
-                     Access access = Access::normal, Holders holders = Holders::refuse,
-                     Durability durability = Durability::now);
+                     Access access = Access::normal, Holders holders = Holders::refuse);
 
 // Renames `from` over `to`, replacing it in one step, and commits the
-// directories (Durability::journaled: the run's transaction does): for
-// putting back a kept copy. Both must be regular files (`to` may be missing),
-// in directories reached beneath their drives' roots.
-bool replace_file(std::string_view from, std::string_view to,
-                  Durability durability = Durability::now);
+// directories (or hands them and the file to the transaction `run` that
+// does): for putting back a kept copy. Both must be regular files (`to` may
+// be missing), in directories reached beneath their drives' roots.
+bool replace_file(std::string_view from, std::string_view to, Transaction* run = nullptr);
 
 enum class Keep {
   link_when_possible,  // a hard link, else a copy: `from` must afterwards only be
@@ -72,9 +72,9 @@ enum class Keep {
 };
 // Keeps the bytes of regular file `from` under the new name `to` (which must
 // not exist) with its owner, permissions and modification time, committed to
-// the disk with its directory (Durability::journaled: by the run's
-// transaction, which adopts `to`).
+// the disk with its directory (or by the transaction `run`, which they are
+// handed to).
 bool keep_copy(std::string_view from, std::string_view to, Keep keep = Keep::link_when_possible,
-               Durability durability = Durability::now);
+               Transaction* run = nullptr);
 
 }  // namespace platform

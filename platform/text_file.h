@@ -36,7 +36,7 @@ class TextReader {
 
 class SafeSave;
 enum class Holders;
-enum class Durability;
+class Transaction;
 
 class TextWriter {
  public:
@@ -44,7 +44,7 @@ class TextWriter {
   static std::unique_ptr<TextWriter> create(std::string_view dos_path,
                                             Access access = Access::normal);
   static std::unique_ptr<TextWriter> create(std::string_view dos_path, Access access,
-                                            Holders holders, Durability durability);
+                                            Holders holders, Transaction* run);
   ~TextWriter();  // without close, the old file stays as it was
   bool write(std::string_view text);
   // Replaces the file with what was written; false when anything could not

@@ -10,12 +10,12 @@ TextWriter::TextWriter(std::unique_ptr<SafeSave> save) : save_(std::move(save)) 
 TextWriter::~TextWriter() = default;
 
 std::unique_ptr<TextWriter> TextWriter::create(std::string_view dos_path, Access access) {
-  return create(dos_path, access, Holders::refuse, Durability::now);
+  return create(dos_path, access, Holders::refuse, nullptr);
 }
 
 std::unique_ptr<TextWriter> TextWriter::create(std::string_view dos_path, Access access,
-                                               Holders holders, Durability durability) {
-  std::unique_ptr<SafeSave> save = SafeSave::begin(dos_path, access, holders, durability);
+                                               Holders holders, Transaction* run) {
+  std::unique_ptr<SafeSave> save = SafeSave::begin(dos_path, access, holders, run);
   if (!save) return nullptr;
   return std::unique_ptr<TextWriter>(new TextWriter(std::move(save)));
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/confined_path.h"
@@ -32,6 +33,10 @@ using target::parent_of;
 constexpr const char* kUndoRecordName = "~KZTRANS.$$$";
 constexpr const char* kBadUndoRecordName = "~KZTRANS.BAD";
 constexpr const char* kUndoRecordHeader = "KZTRANS 1";
+
+// More descriptors than this are written through on the way, so that a long
+// run does not run out of them.
+constexpr std::size_t kMostAdopted = 512;
 
 // The stream buffer of a scratch file: a whole file goes out in few writes.
 constexpr std::size_t kScratchBuffer = 64 * 1024;
@@ -58,13 +63,9 @@ mode_t current_umask() {
   return mask;
 }
 
-bool running_as_root() {
-  return geteuid() == 0;
-}
-
 // Whether the running user may give a file this owner and group.
 bool may_give_owner(uid_t uid, gid_t gid) {
-  if (running_as_root()) return true;
+  if (geteuid() == 0) return true;
   if (uid != geteuid()) return false;
   if (gid == getegid()) return true;
   const int count = getgroups(0, nullptr);
@@ -183,10 +184,13 @@ struct Transaction::Change {
   bool staged_scratch() const { return kind == Kind::replace || kind == Kind::create; }
 };
 
-Transaction::Transaction(Durability durability) : durability_(durability) {}
+Transaction::Transaction() = default;
+
+Transaction::Transaction(Transaction& run) : run_(&run) {}
 
 Transaction::~Transaction() {
   if (!done_) discard_staged();
+  for (int fd : adopted_descriptors_) close(fd);
 }
 
 bool Transaction::fail_with_last_problem() {
@@ -270,7 +274,7 @@ File* Transaction::replace(std::string_view dos_path, Access access, Holders hol
   uid_t uid = old.st_uid;
   gid_t gid = old.st_gid;
   bool give_owner = exists;
-  if (!exists && running_as_root()) {
+  if (!exists && detail::running_as_root()) {
     // As root, a new file belongs to the owner of the directory it is made in.
     struct stat directory {};
     give_owner = fstat(parent->fd(), &directory) == 0;
@@ -378,6 +382,23 @@ void Transaction::adopt(std::string_view dos_path, Contents contents) {
   adopted_.push_back({std::string(dos_path), contents});
 }
 
+void Transaction::adopt(int descriptor) {
+  if (descriptor < 0) return;
+  // A directory that many changes touch is written through once.
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+    if (std::find(adopted_directories_.begin(), adopted_directories_.end(), identity) !=
+        adopted_directories_.end()) {
+      close(descriptor);
+      return;
+    }
+    adopted_directories_.push_back(identity);
+  }
+  adopted_descriptors_.push_back(descriptor);
+  if (adopted_descriptors_.size() >= kMostAdopted) write_through_descriptors();
+}
+
 bool Transaction::commit() {
   if (done_) return false;
   if (failed()) {
@@ -386,9 +407,9 @@ bool Transaction::commit() {
     detail::report(result_.problem, result_.path, result_.error);
     return false;
   }
-  if (durability_ == Durability::journaled) return commit_journaled();
+  if (run_ != nullptr) return commit_part();
   std::size_t placed = 0;
-  const bool committed = write_through_scratch_files() &&
+  const bool committed = write_through_adopted() && write_through_scratch_files() &&
                          (changes_.size() < 2 || write_undo_record()) &&
                          place(changes_.size(), placed) && commit_directories();
   if (!committed) {
@@ -635,15 +656,18 @@ void Transaction::discard_staged() {
   }
 }
 
-bool Transaction::commit_journaled() {
+bool Transaction::commit_part() {
   done_ = true;
-  // The staged files go in place as they are; the run's journal puts them
-  // back after a crash, and the adopted names make them durable below.
+  // The staged files go in place as they are, and the run writes them and
+  // their directories through at its own commit; its journal puts them back
+  // after a crash.
   for (const std::unique_ptr<Change>& change : changes_) {
     if (!change->file) continue;
-    const bool flushed = change->file->flush() && change->file->close();
+    const bool flushed = change->file->flush();
+    if (flushed) run_->adopt(dup(fileno(change->file->stream_)));
+    const bool closed = change->file->close() && flushed;
     change->file.reset();
-    if (!flushed) {
+    if (!closed) {
       fail(detail::problem_of(errno), change->dos_path, errno);
       discard_staged();
       detail::report(result_.problem, result_.path, result_.error);
@@ -658,14 +682,18 @@ bool Transaction::commit_journaled() {
     return false;
   }
   remove_old_bytes();
-  return write_through_adopted();
+  for (const std::unique_ptr<Change>& change : changes_) {
+    if (change->directory >= 0) run_->adopt(dup(change->directory));
+    if (change->to_directory >= 0) run_->adopt(dup(change->to_directory));
+  }
+  return true;
 }
 
 namespace {
 
-// The directory part of a DOS path without its last separator ("A:\\" for a
-// file in a root, "" for a bare name); a trail byte 0x5C is no separator.
-std::string dos_directory_of(std::string_view path) {
+// Where the last separator of a DOS path is (npos: none); a trail byte 0x5C
+// is no separator.
+std::size_t last_separator(std::string_view path) {
   std::size_t end = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
@@ -674,49 +702,155 @@ std::string dos_directory_of(std::string_view path) {
     else if (c == '\\' || c == '/')
       end = i;
   }
+  return end;
+}
+
+// The directory part of a DOS path, as a path of its own ("A:\\" for a file
+// in a root, "A:" for "A:NAME", "." for a bare name).
+std::string dos_directory_of(std::string_view path) {
+  const std::size_t end = last_separator(path);
   if (end == std::string_view::npos)
-    return path.size() >= 2 && path[1] == ':' ? std::string(path.substr(0, 2)) : "";
+    return path.size() >= 2 && path[1] == ':' ? std::string(path.substr(0, 2)) : ".";
   if (end == 2 && path[1] == ':') return std::string(path.substr(0, 3));
+  if (end == 0) return std::string(path.substr(0, 1));
   return std::string(path.substr(0, end));
+}
+
+std::string dos_name_of(std::string_view path) {
+  const std::size_t end = last_separator(path);
+  std::string_view name = end == std::string_view::npos ? path : path.substr(end + 1);
+  if (end == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return std::string(name);
+}
+
+// An open directory of the run's files and the names in it that hold the
+// run's bytes.
+struct AdoptedDirectory {
+  std::string dos_path;
+  std::vector<std::string> written;
+};
+
+// `name` of the open directory at `host_directory` for reading, in its own
+// case or, as DOS finds it, in another; never through a link.
+int open_in(int directory, const std::string& host_directory, const std::string& name) {
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = openat(directory, name.c_str(), flags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  const std::optional<std::string> found =
+      directory_listing::find_ignoring_case(host_directory, name);
+  return found ? openat(directory, found->c_str(), flags) : -1;
 }
 
 }  // namespace
 
 // Exactly the adopted files that hold bytes of the run, then each of their
-// directories once.
-bool Transaction::write_through_adopted() {
-  if (adopted_.empty()) return true;
-  if (should_fail(Operation::commit)) return fail(FileProblem::failed, adopted_.front().path, EIO);
-  std::vector<std::string> directories;
-  for (const Adopted& adopted : adopted_) {
-    std::string directory = dos_directory_of(adopted.path);
-    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
-      directories.push_back(std::move(directory));
-    if (adopted.contents == Contents::unchanged) continue;
-    const HostPath host = resolve_dos_path(adopted.path);
-    if (host.status != PathStatus::ok || host.known_absent) continue;
-    const int fd = confined::open_file(host, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) continue;  // gone: its directory says so
+// directories once. Each directory is found and opened once, its files
+// opened from it.
+namespace {
+
+// Written through once each in a pass, whoever named them.
+class DirectoriesDone {
+ public:
+  bool first_time(int fd) {
     struct stat status {};
-    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    const bool synced = !regular || fdatasync(fd) == 0 || errno == EINVAL;
-    const int error = errno;
-    close(fd);
-    if (!synced) return fail(detail::problem_of(error), adopted.path, error);
+    if (fstat(fd, &status) != 0) return true;
+    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+    if (std::find(done_.begin(), done_.end(), identity) != done_.end()) return false;
+    done_.push_back(identity);
+    return true;
   }
-  std::vector<std::pair<dev_t, ino_t>> done;
-  for (const std::string& directory : directories) {
-    const HostPath host = resolve_dos_path(directory.empty() ? "." : directory);
+
+ private:
+  std::vector<std::pair<dev_t, ino_t>> done_;
+};
+
+}  // namespace
+
+// The files and directories handed over: the disk is started on all the
+// files first, so that the write-through of each finds its bytes under way
+// and the file system's journal commits many of them at once.
+bool Transaction::write_through_descriptors() {
+  std::vector<int> descriptors = std::move(adopted_descriptors_);
+  adopted_descriptors_.clear();
+  adopted_directories_.clear();
+  DirectoriesDone done;
+  std::vector<bool> directory(descriptors.size(), false);
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    struct stat status {};
+    directory[i] = fstat(descriptors[i], &status) == 0 && S_ISDIR(status.st_mode);
+    if (!directory[i]) sync_file_range(descriptors[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  int error = 0;
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    if (error == 0 && !directory[i] && fdatasync(descriptors[i]) != 0 && errno != EINVAL)
+      error = errno;
+  }
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    if (error == 0 && directory[i] && done.first_time(descriptors[i]) &&
+        fsync(descriptors[i]) != 0 && errno != EINVAL)
+      error = errno;
+    close(descriptors[i]);
+  }
+  return error == 0 || fail(detail::problem_of(error), "", error);
+}
+
+bool Transaction::write_through_adopted() {
+  if (adopted_.empty() && adopted_descriptors_.empty()) return !failed();
+  if (should_fail(Operation::commit))
+    return fail(FileProblem::failed, adopted_.empty() ? "" : adopted_.front().path, EIO);
+  if (!write_through_descriptors() || failed()) return false;
+  DirectoriesDone done;
+  if (adopted_.empty()) return true;
+  std::vector<AdoptedDirectory> directories;
+  std::unordered_set<std::string> seen;
+  for (const Adopted& adopted : adopted_) {
+    const std::string directory = dos_directory_of(adopted.path);
+    auto it = std::find_if(directories.begin(), directories.end(),
+                           [&](const AdoptedDirectory& d) { return d.dos_path == directory; });
+    if (it == directories.end()) it = directories.insert(directories.end(), {directory, {}});
+    if (adopted.contents == Contents::written && seen.insert(adopted.path).second)
+      it->written.push_back(dos_name_of(adopted.path));
+  }
+  // The files in pieces: the disk is started on every file of a piece
+  // first, so that the write-through of each that follows finds its bytes
+  // under way and the file system's journal commits many of them at once.
+  constexpr std::size_t kPiece = 256;
+  std::vector<int> piece;
+  bool synced = true;
+  int error = 0;
+  auto write_through_piece = [&] {
+    for (int fd : piece) {
+      if (synced && fdatasync(fd) != 0 && errno != EINVAL) {
+        synced = false;
+        error = errno;
+      }
+      close(fd);
+    }
+    piece.clear();
+  };
+  for (const AdoptedDirectory& directory : directories) {
+    const HostPath host = resolve_dos_path(directory.dos_path);
     const int fd = host.status == PathStatus::ok ? confined::open_directory(host) : -1;
     if (fd < 0) continue;  // a directory that is gone holds nothing to write
-    struct stat status {};
-    const bool known = fstat(fd, &status) == 0;
-    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
-    const bool again = known && std::find(done.begin(), done.end(), identity) != done.end();
-    if (known) done.push_back(identity);
-    const bool synced = again || fsync(fd) == 0 || errno == EINVAL;
+    for (const std::string& name : directory.written) {
+      const int file = open_in(fd, host.path, name);
+      if (file < 0) continue;  // gone: its directory says so
+      struct stat status {};
+      if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(file);
+        continue;
+      }
+      sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+      piece.push_back(file);
+      if (piece.size() == kPiece) write_through_piece();
+    }
+    write_through_piece();
+    if (done.first_time(fd) && synced && fsync(fd) != 0 && errno != EINVAL) {
+      synced = false;
+      error = errno;
+    }
     close(fd);
-    if (!synced) return fail(FileProblem::failed, directory, EIO);
+    if (!synced) return fail(detail::problem_of(error), directory.dos_path, error);
   }
   return true;
 }

@@ -42,14 +42,14 @@
 // cannot give the new file is refused before anything is written
 // (FileProblem::owner_not_kept, naming the owner).
 //
-// Durability::journaled is for a maintenance run, whose journal already
-// holds everything it needs to put the run's files back: a staged file is
-// placed at once when it is finished (finish()), so that the run reads what
-// it wrote, without being written through; files the run changed by other
-// means (renames, removals, records written in place) are named with
-// adopt(). commit() then writes through exactly those files and their
-// directories. Destroyed without commit(), a journaled transaction leaves
-// what it placed to the journal.
+// A maintenance run, whose journal already holds everything it needs to put
+// the run's files back, makes its changes one by one as parts of its own
+// transaction: a part (Transaction(run)) is placed at its commit without
+// being written through, so that the run reads what it wrote, and hands its
+// files and directories to the run's transaction; files the run changed by
+// other means (renames, removals, records written in place) are named with
+// adopt(). The run's commit() then writes through exactly those files and
+// directories. A part that is committed is the run's journal's to take back.
 //
 //   platform::Transaction transaction;
 //   transaction.save("MBOARD.BIN", records);
@@ -64,6 +64,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -75,14 +76,11 @@ namespace platform {
 // it began, and then saves many of them, ignores holders per save.
 enum class Holders { refuse, ignore };
 
-enum class Durability {
-  now,        // commit() writes every file and directory through itself
-  journaled,  // a run's journal stands for the files; see above
-};
-
 class Transaction {
  public:
-  explicit Transaction(Durability durability = Durability::now);
+  Transaction();
+  // A part of the transaction `run`, which makes it durable (see above).
+  explicit Transaction(Transaction& run);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -95,19 +93,19 @@ class Transaction {
   // replace() with these bytes.
   bool save(std::string_view dos_path, std::span<const std::uint8_t> bytes,
             Access access = Access::normal, Holders holders = Holders::refuse);
-  // The writing of a replacement is over: its bytes are flushed (a journaled
-  // transaction puts it in place now). Commit finishes what is not finished.
-  bool finish(File* file);
   // The regular file `dos_path` goes at the commit (missing: nothing to do).
   bool remove(std::string_view dos_path);
   // Regular file `from` takes the name `to`, which must not exist, at the
   // commit; both in directories on their drives.
   bool rename(std::string_view from, std::string_view to);
-  // Journaled: a file (or the name of one removed) that the run changed by
-  // other means; the commit writes it and its directory through. A file
-  // only renamed or removed has no bytes of the run's: its directory alone.
+  // A file (or the name of one removed) that the run changed by other means;
+  // the commit writes it and its directory through. A file only renamed or
+  // removed has no bytes of the run's: its directory alone.
   enum class Contents { written, unchanged };
   void adopt(std::string_view dos_path, Contents contents = Contents::written);
+  // An open file or directory that the run wrote, taken over: the commit
+  // writes it through.
+  void adopt(int descriptor);
 
   // Puts every staged change in place, durably; false (result() names the
   // file) with every target as it was. Once only.
@@ -126,14 +124,17 @@ class Transaction {
   bool commit_directories();
   void take_back(std::size_t placed);
   void discard_staged();
-  bool commit_journaled();
+  bool commit_part();
   bool write_through_adopted();
+  bool write_through_descriptors();
   bool write_undo_record();
   void remove_undo_record();
   void remove_old_bytes();
 
-  Durability durability_;
+  Transaction* run_ = nullptr;  // of a part
   std::vector<std::unique_ptr<Change>> changes_;
+  std::vector<int> adopted_descriptors_;
+  std::vector<std::pair<dev_t, ino_t>> adopted_directories_;  // among them
   struct Adopted {
     std::string path;
     Contents contents;

@@ -157,7 +157,7 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias) {
 }
 
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
-                      platform::Durability durability) {
+                      platform::Transaction* run) {
   std::string path = target.alias_list_path();
   if (path.empty()) return -1;
   const std::string scratch = scratch_path(path);
@@ -174,13 +174,13 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
   }
   // A maintenance run checks for other processes holding its board's files
   // before it begins; a look per list would cost more than the rewrite.
-  auto list = platform::TextWriter::create(path, platform::Access::normal,
-                                           platform::Holders::ignore, durability);
+  auto list =
+      platform::TextWriter::create(path, platform::Access::normal, platform::Holders::ignore, run);
   if (!list) return -1;
   for (const std::string& line : kept) list->write(line + "\n");
   if (list->close()) return 0;
   // The list is as it was; its lines are kept in the scratch copy as well.
-  platform::keep_copy(path, scratch, platform::Keep::link_when_possible, durability);
+  platform::keep_copy(path, scratch, platform::Keep::link_when_possible, run);
   return -1;
 }
 

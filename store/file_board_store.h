@@ -87,9 +87,9 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias);
 // `target`: the list is read whole and replaced whole by its rewrite. A
 // rewrite that fails leaves the list as it was and its lines also in a
 // scratch copy with the extension ".$$$"; a leftover of that name goes first.
-// Durability::journaled: in a maintenance run (platform/transaction.h).
+// `run`: the maintenance run's transaction that the save is a part of.
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
-                      platform::Durability durability = platform::Durability::now);
+                      platform::Transaction* run = nullptr);
 
 // The alias entry that a line of an alias list names: `board` is the first
 // file board, counting from 0, whose label equals the line's first 8

@@ -200,7 +200,7 @@ int read_pointer_of(std::span<const std::uint8_t> record, int board) {
 }
 
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,
-                         const AdjustmentDisplay& display, platform::Durability durability) {
+                         const AdjustmentDisplay& display, platform::Transaction* run) {
   if (board < 0 || board >= kBoardCount) return -1;
   auto fail = [&] {
     if (display.error) display.error(kUserFileUnwritable);
@@ -214,7 +214,7 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
   const long size = file ? file->size() : 0;
   if (size < 0) return fail();
   auto save = platform::SafeSave::begin(users.path(), platform::Access::owner_only,
-                                        platform::Holders::refuse, durability);
+                                        platform::Holders::refuse, run);
   const int count = static_cast<int>(size / static_cast<long>(kUserRecordSize));
   if (display.begin) display.begin(count);
   constexpr int kBlockRecords = 512;

@@ -164,11 +164,11 @@ inline constexpr const char* kUserFileUnwritable = "ＩＤファイルが書け�
 // its position in the file is left as it is. The file is saved as a whole
 // (0600): every record moves or none does. 0 on success, -1 when the file could
 // not be read or saved (the error has been shown).
-// Durability::journaled: in a maintenance run, whose journal and transaction
-// stand for the file (platform/transaction.h).
+// `run`: the maintenance run's transaction that the save is a part of
+// (platform/transaction.h).
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,
                          const AdjustmentDisplay& display = {},
-                         platform::Durability durability = platform::Durability::now);
+                         platform::Transaction* run = nullptr);
 
 // The move itself, on record n of ID.DAT in memory, scrambled or not: what
 // adjust_read_pointers does to each record; and on all the records of the

@@ -62,8 +62,9 @@ struct SameBoardAlias {
 class Compaction {
  public:
   Compaction(store::FileBoardTree& boards, engine::Reporter& report, int board_number,
-             platform::File& old_entries, platform::File& new_entries)
-      : report_(report),
+             platform::File& old_entries, platform::File& new_entries, platform::Transaction& run)
+      : run_(run),
+        report_(report),
         boards_(boards),
         b_(board_number),
         board_(boards_[board_number]),
@@ -98,6 +99,7 @@ class Compaction {
                : 0;
   }
 
+  platform::Transaction& run_;  // every save is a part of it
   engine::Reporter& report_;
   store::FileBoardTree& boards_;
   const int b_;
@@ -191,8 +193,7 @@ bool Compaction::renumber_file(int i, int j, const char* extension) {
 void Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
   old_identity_.set_identity(b_, i);
   new_identity_.set_identity(b_, j);
-  if (file_exists(target.alias_list_path()))
-    store::remove_alias_line(target, old_identity_, platform::Durability::journaled);
+  if (file_exists(target.alias_list_path())) store::remove_alias_line(target, old_identity_, &run_);
   store::add_alias_line(target, new_identity_);
 }
 
@@ -440,9 +441,9 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   }
   // The header file keeps its entries as its .BAK (a second name, or a copy)
   // before anything changes; a backup that stays would not be this file.
-  const bool backed_up = (!file_exists(backup) || platform::remove_file(backup)) &&
-                         platform::keep_copy(path, backup, platform::Keep::link_when_possible,
-                                             platform::Durability::journaled);
+  const bool backed_up =
+      (!file_exists(backup) || platform::remove_file(backup)) &&
+      platform::keep_copy(path, backup, platform::Keep::link_when_possible, &journal.transaction());
   auto old_entries = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!old_entries) {
     report.error({Code::cannot_open, {backup}});
@@ -463,7 +464,9 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   // Header files of other boards change in place (aliases re-pointed): the
   // run's transaction makes them durable once, at its end.
   for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(false);
-  bool done = Compaction(boards, report, board_number, *old_entries, *new_entries).run();
+  bool done =
+      Compaction(boards, report, board_number, *old_entries, *new_entries, journal.transaction())
+          .run();
   for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(true);
   bool failed = !done;
   // A board without entries has had its notice; its run is over all the same.
@@ -472,7 +475,7 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   // What a failed run wrote goes in as well: it matches the renames made so far.
   const bool replaced = board.header_stream.file()->flush();
   store::close_header_file(board);
-  if (!replaced || !platform::replace_file(scratch, path, platform::Durability::journaled)) {
+  if (!replaced || !platform::replace_file(scratch, path, &journal.transaction())) {
     platform::remove_file(scratch);
     if (finished) report.error({Code::file_header_unwritable, {}});
     done = false;

@@ -147,7 +147,7 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   // other programs out): the copies are made in it from one listing.
   const platform::DirectoryHold kept_hold(kept_directory);
   // The kept copies are committed together, before the journal that names them.
-  platform::Transaction keeps(platform::Durability::journaled);
+  platform::Transaction keeps;
   for (const Planned& p : planned_) {
     store::JournalStep step{p.action, p.path, p.other, {}};
     if (p.action == store::StepAction::restore) {
@@ -158,8 +158,7 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
         const bool made = platform::keep_copy(
             p.path, step.other,
             p.how == KeepAs::link ? platform::Keep::link_when_possible : platform::Keep::copy,
-            platform::Durability::journaled);
-        keeps.adopt(step.other);
+            &keeps);
         if (!made) {
           problem_ = store::format(kCannotKeep, p.path.c_str());
           discard(home_);
@@ -182,21 +181,28 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
     discard(home_);
     return false;
   }
+  run_ = std::make_unique<platform::Transaction>();
   return true;
 }
 
 bool RunJournal::finish() {
   // Everything the run wrote is on the disk before the journal says so: the
   // files the journal names, and their directories, nothing else.
-  platform::Transaction run(platform::Durability::journaled);
-  for (const store::JournalStep& step : journal_.steps) {
-    // A rename moves bytes that were there: its directories are the change.
-    using Contents = platform::Transaction::Contents;
-    const bool renamed = step.action == store::StepAction::rename;
-    run.adopt(step.path, renamed ? Contents::unchanged : Contents::written);
-    if (renamed) run.adopt(step.other, Contents::unchanged);
+  // What the run saved whole has been handed to its transaction as it went;
+  // files written in place and new files written by other means are named
+  // here; for the rest (renamed, removed, replaced) their directories.
+  using Contents = platform::Transaction::Contents;
+  for (std::size_t i = 0; i < journal_.steps.size(); ++i) {
+    const store::JournalStep& step = journal_.steps[i];
+    const bool in_place =
+        planned_[i].action == store::StepAction::absent ||
+        (planned_[i].action == store::StepAction::restore && planned_[i].how == KeepAs::copy);
+    run_->adopt(step.path, in_place ? Contents::written : Contents::unchanged);
+    if (step.action == store::StepAction::rename) run_->adopt(step.other, Contents::unchanged);
   }
-  if (!run.commit()) {
+  const bool committed = run_->commit();
+  run_.reset();
+  if (!committed) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     return false;
   }

@@ -49,6 +49,9 @@ class RunJournal {
   // finished.
   bool finish();
   const std::string& problem() const { return problem_; }
+  // From a begin that succeeded to finish: the run's transaction, which
+  // every save of the run is a part of (platform/transaction.h).
+  platform::Transaction& transaction() { return *run_; }
 
  private:
   struct Planned {
@@ -61,8 +64,10 @@ class RunJournal {
   std::unordered_set<std::string> planned_paths_;
   store::Journal journal_;
   std::string problem_;
-  // From begin: the one look for other holders of the files.
+  // From begin: the one look for other holders of the files, and the run's
+  // transaction.
   std::unique_ptr<platform::OpenFilesSnapshot> holders_;
+  std::unique_ptr<platform::Transaction> run_;
 };
 
 // Saves a journal as the home's KZM.JNL (owner only), committed.

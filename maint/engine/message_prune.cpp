@@ -42,21 +42,22 @@ struct Move {
 };
 
 std::optional<Move> begin_move(engine::Reporter& report, const store::MessageBoardRecord& board,
-                               const char* name, const char* backup_name) {
+                               const char* name, const char* backup_name,
+                               platform::Transaction& run) {
   const std::string path = store::message_board_path(board, name);
   const std::string backup = store::message_board_path(board, backup_name);
   // The old backup is in the journal; a backup that stays is not this file.
-  const bool backed_up = (!platform::file_state(backup).present || platform::remove_file(backup)) &&
-                         platform::keep_copy(path, backup, platform::Keep::link_when_possible,
-                                             platform::Durability::journaled);
+  const bool backed_up =
+      (!platform::file_state(backup).present || platform::remove_file(backup)) &&
+      platform::keep_copy(path, backup, platform::Keep::link_when_possible, &run);
   Move move;
   move.source = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!move.source) {
     show_cannot_open(report, backup);
     return std::nullopt;
   }
-  move.save = platform::SafeSave::begin(path, platform::Access::normal, platform::Holders::refuse,
-                                        platform::Durability::journaled);
+  move.save =
+      platform::SafeSave::begin(path, platform::Access::normal, platform::Holders::refuse, &run);
   if (!move.save) {
     show_cannot_open(report, path);
     return std::nullopt;
@@ -80,9 +81,9 @@ bool in_kept_range(const PrunePlan& plan, int root) {
 }  // namespace
 
 bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord& board,
-                       const PrunePlan& plan) {
+                       const PrunePlan& plan, platform::Transaction& run) {
   engine::Progress progress(report, kTextMoveTitle, 0);
-  std::optional<Move> move = begin_move(report, board, store::kMessageTextFile, "MTEXT.BAK");
+  std::optional<Move> move = begin_move(report, board, store::kMessageTextFile, "MTEXT.BAK", run);
   if (!move) return false;
   progress.set_total(move->source->size());
   move->source->seek(static_cast<long>(plan.cut_offset));
@@ -92,12 +93,12 @@ bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord
 }
 
 bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord& board,
-                             const PrunePlan& plan) {
+                             const PrunePlan& plan, platform::Transaction& run) {
   std::optional<Move> move;
   std::vector<std::uint8_t> bytes;
   {
     engine::Progress progress(report, kHeaderMoveTitle, 0);
-    move = begin_move(report, board, store::kMessageHeaderFile, "MHEADER.BAK");
+    move = begin_move(report, board, store::kMessageHeaderFile, "MHEADER.BAK", run);
     if (!move) return false;
     const long size = move->source->size();
     const std::int64_t start = std::int64_t{kHeaderSize} * plan.removed;
@@ -139,7 +140,8 @@ bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord
   return true;
 }
 
-bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan) {
+bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan,
+                          platform::Transaction& run) {
   std::unique_ptr<engine::Progress> progress;
   store::AdjustmentDisplay display;
   display.begin = [&](int total) {
@@ -148,8 +150,7 @@ bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& pla
   display.step = [&](int done) { progress->step(done); };
   display.end = [&] { progress.reset(); };
   display.error = [&](const char*) { work.report.error({Code::user_file_unwritable, {}}); };
-  return store::adjust_read_pointers(work.users, board_number, plan.removed, display,
-                                     platform::Durability::journaled) == 0;
+  return store::adjust_read_pointers(work.users, board_number, plan.removed, display, &run) == 0;
 }
 
 std::optional<engine::Message> check_prune(const store::UserRecordStore& user_store,
@@ -208,9 +209,10 @@ PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
     report.error({Code::journal, {journal.problem()}});
     return PruneResult::refused;
   }
-  const bool done = (board.one_line || move_message_text(report, board, plan)) &&
-                    move_and_adjust_headers(report, board, plan) &&
-                    adjust_user_pointers(work, board.number, plan);
+  platform::Transaction& run = journal.transaction();
+  const bool done = (board.one_line || move_message_text(report, board, plan, run)) &&
+                    move_and_adjust_headers(report, board, plan, run) &&
+                    adjust_user_pointers(work, board.number, plan, run);
   if (!done) return PruneResult::failed;
   if (!journal.finish()) {
     report.error({Code::journal, {journal.problem()}});

@@ -101,11 +101,13 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
 // passes over the headers are one step: the kept records are read once, the
 // passes adjust them in memory, each with its progress window, and the result
 // replaces MHEADER.DAT in one save. It also sets the board's first and last
-// number to the kept ones (not on a one-line board).
+// number to the kept ones (not on a one-line board). Each save is a part of
+// the run's transaction `run`.
 bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord& board,
-                       const PrunePlan& plan);
+                       const PrunePlan& plan, platform::Transaction& run);
 bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord& board,
-                             const PrunePlan& plan);
-bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan);
+                             const PrunePlan& plan, platform::Transaction& run);
+bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& plan,
+                          platform::Transaction& run);
 
 }  // namespace maint
