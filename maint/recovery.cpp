@@ -15,7 +15,6 @@ constexpr const char* kRestoreQuestion = "実行前の状態に戻しますか";
 constexpr const char* kRestored = "実行前の状態に戻しました";
 constexpr const char* kNotRestored = "%s を戻せませんでした";
 constexpr const char* kRefused = "前回のメンテナンスが終了していないので実行できません";
-constexpr const char* kUnreadable = "%s が読めないので実行できません";
 
 // "メッセージボード 3 (NEWS) のメッセージ削除" with the label when the board
 // record can be read.
@@ -43,7 +42,8 @@ std::string run_refusal(const std::string& home) {
     case store::JournalRead::none:
       return {};
     case store::JournalRead::damaged:
-      return store::format(kUnreadable, store::kJournalFile);
+      // Never acted on: kept aside, so that the next run may begin.
+      return set_aside_damaged_journal(home);
     case store::JournalRead::ok:
       break;
   }
@@ -53,7 +53,11 @@ std::string run_refusal(const std::string& home) {
 void offer_recovery(toolkit::Toolkit& tk, MaintenanceRecords& records, const std::string& home) {
   store::Journal journal;
   const store::JournalRead read = store::read_journal(home, journal);
-  if (read != store::JournalRead::damaged) remove_leftovers(home);
+  if (read == store::JournalRead::damaged) {
+    toolkit::show_error(tk, set_aside_damaged_journal(home));
+    return;
+  }
+  remove_leftovers(home);
   if (read != store::JournalRead::ok || journal.finished) return;
   toolkit::MessageWindow notice(tk);
   notice.set_frame_colour(toolkit::colour::yellow);
@@ -88,14 +92,16 @@ UndoOutcome undo_last_run(const std::string& home, bool dry_run, MaintenanceReco
       return outcome;
     case store::JournalRead::damaged:
       outcome.result = Result::unreadable;
-      outcome.problem = store::journal_path(home);
+      outcome.problem = set_aside_damaged_journal(home);
       return outcome;
     case store::JournalRead::ok:
       break;
   }
   outcome.run = describe_board(records, journal);
   outcome.started = describe_time(journal.started);
-  outcome.finished_run = journal.finished;
+  // An undo that was cut off is finished without asking again: the files it
+  // put back are no longer as the run left them.
+  outcome.finished_run = journal.finished || journal.undoing;
   if (journal.finished) {
     outcome.changed = changed_since_run(journal);
     if (!outcome.changed.empty()) {
@@ -106,7 +112,19 @@ UndoOutcome undo_last_run(const std::string& home, bool dry_run, MaintenanceReco
   for (const store::JournalStep& step : journal.steps)
     if (step.action != store::StepAction::absent || step.end.present)
       outcome.files.push_back(step.path);
-  if (!dry_run && !roll_back(home, journal, outcome.problem)) outcome.result = Result::failed;
+  if (dry_run) return outcome;
+  // The undo is itself a run of the journal: marked so before its first
+  // change, so that one cut off is finished at the next start.
+  if (journal.finished) {
+    journal.finished = false;
+    journal.undoing = true;
+    if (!save_journal(home, journal)) {
+      outcome.result = Result::failed;
+      outcome.problem = store::journal_path(home);
+      return outcome;
+    }
+  }
+  if (!roll_back(home, journal, outcome.problem)) outcome.result = Result::failed;
   return outcome;
 }
 

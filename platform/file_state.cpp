@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
+#include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
@@ -81,11 +83,88 @@ bool remove_directory(std::string_view dos_path) {
   return true;
 }
 
+std::uint64_t sample_checksum(std::string_view dos_path) {
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) return 0;
+  const int fd = confined::open_file(host, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat status {};
+  std::uint64_t sum = 0;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    // FNV-1a over the size, the first and the last piece.
+    constexpr std::size_t kPiece = 64 * 1024;
+    sum = 14695981039346656037ull;
+    auto mix = [&sum](const unsigned char* bytes, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) sum = (sum ^ bytes[i]) * 1099511628211ull;
+    };
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    mix(reinterpret_cast<const unsigned char*>(&size), sizeof size);
+    std::vector<unsigned char> piece(kPiece);
+    const off_t last = std::max<off_t>(status.st_size - static_cast<off_t>(kPiece), kPiece);
+    for (const off_t at : {off_t{0}, last}) {
+      if (at != 0 && at >= status.st_size) break;
+      const ssize_t got = pread(fd, piece.data(), piece.size(), at);
+      if (got > 0) mix(piece.data(), static_cast<std::size_t>(got));
+    }
+    if (sum == 0) sum = 1;  // 0 stands for none
+  }
+  ::close(fd);
+  return sum;
+}
+
+EntryKind entry_kind(std::string_view dos_path) {
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) return EntryKind::none;
+  const std::optional<confined::Parent> parent = confined::Parent::open(host);
+  struct stat status {};
+  if (!parent || fstatat(parent->fd(), parent->name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return EntryKind::none;
+  if (S_ISLNK(status.st_mode)) return EntryKind::link;
+  if (S_ISDIR(status.st_mode)) return EntryKind::directory;
+  return S_ISREG(status.st_mode) ? EntryKind::regular : EntryKind::other;
+}
+
+bool remove_private_directory(std::string_view dos_path) {
+  const HostPath host = resolve_dos_path(dos_path);
+  if (host.status != PathStatus::ok || host.is_null_device) return true;
+  const std::optional<confined::Parent> parent = confined::Parent::open(host);
+  if (!parent) return true;
+  const int fd =
+      openat(parent->fd(), parent->name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat status {};
+    return fstatat(parent->fd(), parent->name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == ENOENT;
+  }
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  directory_listing::read_entries(fd, [&](std::string_view name, unsigned char type) {
+    entries.emplace_back(std::string(name), type);
+  });
+  bool removed = true;
+  for (const auto& [name, type] : entries) {
+    // Its own files only: a link goes itself, a directory in it stays.
+    if (type == DT_DIR || unlinkat(fd, name.c_str(), 0) != 0) removed = false;
+  }
+  ::close(fd);
+  directory_listing::Update update;
+  update.remove(host.path);
+  if (removed && unlinkat(parent->fd(), parent->name().c_str(), AT_REMOVEDIR) == 0) {
+    update.done();
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> directory_names(std::string_view dos_path) {
   std::vector<std::string> names;
   const std::optional<std::string> path = host_path(dos_path);
-  DIR* directory = path ? opendir(path->c_str()) : nullptr;
-  if (directory == nullptr) return names;
+  // A link at the directory itself is not followed: its names are not ours.
+  const int fd = path ? ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  DIR* directory = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (directory == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return names;
+  }
   while (const dirent* item = readdir(directory)) {
     const std::string_view name = item->d_name;
     if (name != "." && name != "..") names.emplace_back(name);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,23 @@ FileState file_state(std::string_view dos_path);
 // Writes the directory entry changes of the file's directory through to disk.
 bool commit_directory_of(std::string_view dos_path);
 
-// Creates a directory that only its owner may enter; true when it is there.
+// A checksum of a regular file's size and its first and last 64 KiB (0 when
+// there is no such file): enough to tell a file that a run left from one
+// changed since, whatever its inode, without reading it whole.
+std::uint64_t sample_checksum(std::string_view dos_path);
+
+// What stands at a name, never following a link there.
+enum class EntryKind { none, regular, directory, link, other };
+EntryKind entry_kind(std::string_view dos_path);
+
+// Creates a directory that only its owner may enter; true when it is there
+// (a link or anything but a directory there: false, nothing done).
 bool make_private_directory(std::string_view dos_path);
+// Removes the regular files of a private directory and the directory itself,
+// never following a link at it or in it. True when it is gone or was never
+// there; false when the name is a link or no directory (left as it is) or a
+// file could not be removed.
+bool remove_private_directory(std::string_view dos_path);
 bool remove_directory(std::string_view dos_path);
 // The names in a directory (without "." and ".."), in no particular order.
 std::vector<std::string> directory_names(std::string_view dos_path);

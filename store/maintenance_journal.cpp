@@ -1,5 +1,6 @@
 #include "store/maintenance_journal.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/file.h"
@@ -10,7 +11,33 @@ namespace store {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMagic = {'K', 'Z', 'M', 'J', 'N', 'L', 0x1A, 1};
+constexpr std::array<std::uint8_t, 8> kMagic = {'K', 'Z', 'M', 'J', 'N', 'L', 0x1A, 2};
+// Version 1 had no checksums; its journals are still read (an unfinished run
+// of an earlier version is put back all the same).
+constexpr std::uint8_t kFirstVersion = 1;
+constexpr std::size_t kChecksumAt = 28;
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// The checksum of a journal's bytes, its own field counted as 0.
+std::uint32_t journal_checksum(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  std::fill_n(copy.begin() + kChecksumAt, 4, 0);
+  return crc32(copy);
+}
 // A journal names a few thousand files at most; anything far larger is no
 // journal of ours.
 constexpr long kLargestJournal = 64L * 1024 * 1024;
@@ -24,7 +51,7 @@ void append(std::vector<std::uint8_t>& bytes, std::string_view text) {
 std::vector<std::uint8_t> encode_journal(const Journal& journal) {
   JournalHead head;
   head.magic.bytes = kMagic;
-  head.finished = journal.finished ? 1 : 0;
+  head.finished = journal.finished ? 1 : journal.undoing ? 2 : 0;
   head.board_kind = static_cast<std::uint8_t>(journal.board_kind);
   head.board_number = static_cast<std::uint16_t>(journal.board_number);
   head.operation = static_cast<std::uint8_t>(journal.operation);
@@ -41,12 +68,17 @@ std::vector<std::uint8_t> encode_journal(const Journal& journal) {
     s.end_inode = step.end.inode;
     s.end_size = step.end.size;
     s.end_modified_ns = step.end.modified_ns;
+    s.end_checksum = step.end_checksum;
     const std::size_t at = bytes.size();
     bytes.resize(at + kJournalStepHeadSize);
     encode_record(s, std::span(bytes).subspan(at));
     append(bytes, step.path);
     append(bytes, step.other);
   }
+  const std::uint32_t checksum = journal_checksum(bytes);
+  for (int i = 0; i < 4; ++i)
+    bytes[kChecksumAt + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(checksum >> (8 * i));
   return bytes;
 }
 
@@ -54,11 +86,16 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kJournalHeadSize) return std::nullopt;
   JournalHead head;
   decode_record(bytes, head);
-  if (head.magic.bytes != kMagic || head.finished > 1 || head.board_kind < 1 ||
-      head.board_kind > 2 || head.operation < 1 || head.operation > 2)
+  std::array<std::uint8_t, 8> first = kMagic;
+  first[7] = kFirstVersion;
+  const bool current = head.magic.bytes == kMagic;
+  if ((!current && head.magic.bytes != first) || head.finished > (current ? 2 : 1) ||
+      head.board_kind < 1 || head.board_kind > 2 || head.operation < 1 || head.operation > 2 ||
+      (current && head.checksum != journal_checksum(bytes)))
     return std::nullopt;
   Journal journal;
   journal.finished = head.finished == 1;
+  journal.undoing = head.finished == 2;
   journal.board_kind = static_cast<JournalBoardKind>(head.board_kind);
   journal.board_number = head.board_number;
   journal.operation = static_cast<JournalOperation>(head.operation);
@@ -80,6 +117,7 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
     at += s.other_length;
     if (s.end_present != 0)
       step.end = platform::FileState{true, s.end_inode, s.end_size, s.end_modified_ns};
+    if (current) step.end_checksum = s.end_checksum;
     journal.steps.push_back(std::move(step));
   }
   if (at != bytes.size()) return std::nullopt;
@@ -94,27 +132,132 @@ std::string kept_directory_path(std::string_view home) {
   return path_join(home, kKeptDirectory);
 }
 
+namespace {
+
+bool is_name_byte(unsigned char c) {
+  return c > ' ' && c != 0x7F &&
+         std::string_view("\\/:*?\"<>|.").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// "NAME.EXT": 1-8 bytes, and optionally a dot and 1-3 more, none of them a
+// separator, a dot, a blank or a control.
+bool plain_dos_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+      (dot != std::string_view::npos && extension.empty()))
+    return false;
+  for (std::string_view part : {base, extension})
+    for (unsigned char c : part)
+      if (!is_name_byte(c)) return false;
+  return true;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The components of a DOS path after its drive ("A:\\X\\Y" gives X, Y), or
+// nothing when it has no drive, is not absolute or a component is empty.
+std::optional<std::vector<std::string_view>> components(std::string_view path) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\' ||
+      !((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    return std::nullopt;
+  std::vector<std::string_view> parts;
+  std::size_t start = 3;
+  for (std::size_t i = 3; i <= path.size(); ++i) {
+    if (i < path.size()) {
+      const auto c = static_cast<unsigned char>(path[i]);
+      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        ++i;
+        continue;
+      }
+      if (c != '\\') continue;
+    }
+    if (i == start) return std::nullopt;
+    parts.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+bool in_directory(std::string_view path, std::string_view directory) {
+  return path.size() > directory.size() + 1 &&
+         same_ignoring_case(path.substr(0, directory.size()), directory) &&
+         path[directory.size()] == '\\';
+}
+
+// A file of the home, or of a board directory of the journal's kind.
+bool run_file(std::string_view path, std::string_view home, JournalBoardKind kind) {
+  const auto parts = components(path);
+  if (!parts || parts->empty() || !plain_dos_name(parts->back())) return false;
+  if (in_directory(path, home) && path.find('\\', home.size() + 1) == std::string_view::npos)
+    return true;
+  const char* area = kind == JournalBoardKind::message ? "MESS" : "FILE";
+  return parts->size() == 3 && same_ignoring_case((*parts)[0], area) && plain_dos_name((*parts)[1]);
+}
+
+bool kept_copy(std::string_view path, std::string_view home) {
+  const std::string kept = kept_directory_path(home);
+  if (!in_directory(path, kept)) return false;
+  const std::string_view name = path.substr(kept.size() + 1);
+  if (name.size() != 12 || !same_ignoring_case(name.substr(8), ".KPT")) return false;
+  for (char c : name.substr(0, 8))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string_view directory_part(std::string_view path) {
+  const auto parts = components(path);
+  return parts ? path.substr(0, path.size() - parts->back().size() - 1) : std::string_view();
+}
+
+}  // namespace
+
+std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home) {
+  for (const JournalStep& step : journal.steps) {
+    if (!run_file(step.path, home, journal.board_kind)) return step.path;
+    switch (step.action) {
+      case StepAction::restore:
+        if (!kept_copy(step.other, home)) return step.other;
+        break;
+      case StepAction::rename:
+        if (!run_file(step.other, home, journal.board_kind) ||
+            !same_ignoring_case(directory_part(step.other), directory_part(step.path)))
+          return step.other;
+        break;
+      case StepAction::absent:
+        if (!step.other.empty()) return step.other;
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 JournalRead read_journal(std::string_view home, Journal& journal) {
   const std::string path = journal_path(home);
   auto file = platform::File::open(path, platform::Intent::read);
   if (!file) {
-    // Nothing there, a link or no regular file: no journal, as the open says
-    // already. Otherwise a journal that is there but cannot be read.
-    switch (platform::last_save_problem().problem) {
-      case platform::FileProblem::missing:
-      case platform::FileProblem::link:
-      case platform::FileProblem::not_regular:
-        return JournalRead::none;
-      default:
-        return platform::file_state(path).present ? JournalRead::damaged : JournalRead::none;
-    }
+    // Nothing there: no journal. A link or no regular file is never
+    // followed, and a journal that is there but cannot be read is not one
+    // to trust.
+    if (platform::last_save_problem().problem == platform::FileProblem::missing)
+      return JournalRead::none;
+    return JournalRead::damaged;
   }
   const long size = file->size();
   if (size < 0 || size > kLargestJournal) return JournalRead::damaged;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (file->read(bytes.data(), bytes.size()) != bytes.size()) return JournalRead::damaged;
   std::optional<Journal> decoded = decode_journal(bytes);
-  if (!decoded) return JournalRead::damaged;
+  if (!decoded || journal_path_problem(*decoded, home)) return JournalRead::damaged;
   journal = std::move(*decoded);
   return JournalRead::ok;
 }

@@ -9,15 +9,15 @@
 //
 // Layout, little-endian, a 32-byte head and then one step after another:
 //
-//   head  0  8  magic "KZMJNL", 0x1A, version 1
-//         8  1  state: 0 running, 1 finished
+//   head  0  8  magic "KZMJNL", 0x1A, version 2 (1 is read as well)
+//         8  1  state: 0 running, 1 finished, 2 being undone
 //         9  1  board kind: 1 message board, 2 file board
 //        10  2  board number (place in its tree)
 //        12  1  operation: 1 prune, 2 compaction
 //        13  3  reserved, 0
 //        16  8  start of the run, seconds since 1970
 //        24  4  number of steps
-//        28  4  reserved, 0
+//        28  4  CRC-32 of the whole journal with these four bytes 0 (version 1: 0)
 //   step  0  1  action: 1 restore, 2 absent, 3 rename
 //         1  1  1 when the file was there at the end of the run
 //         2  2  length P of the path
@@ -26,7 +26,7 @@
 //         8  8  inode at the end of the run     } only in a finished journal,
 //        16  8  size at the end of the run      } of the path (restore, absent)
 //        24  8  modification time, nanoseconds  } or of the other path (rename)
-//        32  8  reserved, 0
+//        32  8  sample checksum (first and last 64 KiB and size; 0: none)
 //        40  P  the path (a DOS path, Shift-JIS)
 //      40+P  Q  the other path
 //
@@ -37,6 +37,10 @@
 //   absent   the file was not there before the run: removed when it is;
 //   rename   the run renamed the file to the other path: renamed back when
 //            the file is missing and the other path is there.
+//
+// A journal is acted on only when its checksum holds and every path in it is
+// one that a run of its kind writes (journal_path_problem): a file of the home,
+// a file of a board directory of its kind, a kept copy of KZMKEEP.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +74,7 @@ struct JournalHead {
   Bytes<3> reserved_13;
   std::int64_t started = 0;
   std::uint32_t step_count = 0;
-  std::uint32_t reserved_28 = 0;
+  std::uint32_t checksum = 0;
 };
 
 template <class Head, class Visit>
@@ -84,7 +88,7 @@ constexpr void visit_fields(Head& h, Visit&& v) {
   v(13, h.reserved_13);
   v(16, h.started);
   v(24, h.step_count);
-  v(28, h.reserved_28);
+  v(28, h.checksum);
 }
 static_assert(layout_is_contiguous<JournalHead>(kJournalHeadSize));
 
@@ -97,7 +101,7 @@ struct JournalStepHead {
   std::uint64_t end_inode = 0;
   std::int64_t end_size = 0;
   std::int64_t end_modified_ns = 0;
-  Bytes<8> reserved_32;
+  std::uint64_t end_checksum = 0;
 };
 
 template <class Head, class Visit>
@@ -111,20 +115,22 @@ constexpr void visit_fields(Head& h, Visit&& v) {
   v(8, h.end_inode);
   v(16, h.end_size);
   v(24, h.end_modified_ns);
-  v(32, h.reserved_32);
+  v(32, h.end_checksum);
 }
 static_assert(layout_is_contiguous<JournalStepHead>(kJournalStepHeadSize));
 
 struct JournalStep {
   StepAction action = StepAction::absent;
   std::string path;
-  std::string other;        // kept copy (restore) or new name (rename)
-  platform::FileState end;  // what the run left; in a finished journal only
+  std::string other;               // kept copy (restore) or new name (rename)
+  platform::FileState end;         // what the run left; in a finished journal only
+  std::uint64_t end_checksum = 0;  // platform::sample_checksum of it; 0: none
   bool operator==(const JournalStep&) const = default;
 };
 
 struct Journal {
   bool finished = false;
+  bool undoing = false;  // an undo (or recovery) of the run has begun
   JournalBoardKind board_kind = JournalBoardKind::message;
   int board_number = 0;
   JournalOperation operation = JournalOperation::prune;
@@ -139,13 +145,24 @@ struct Journal {
 };
 
 std::vector<std::uint8_t> encode_journal(const Journal& journal);
-// Nothing when the bytes are not a whole journal of this version.
+// Nothing when the bytes are not a whole journal of this version (or of
+// version 1), or its checksum does not hold.
 std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes);
+
+// The first path of the journal that no run of its kind on this home writes,
+// or nothing when every one is: a plain DOS name (8.3, no "." or "..") in the
+// home, in a board directory "<drive>:\MESS\<label>" of a message board
+// journal or "<drive>:\FILE\<label>" of a file board journal; a kept copy
+// "<home>\KZMKEEP\nnnnnnnn.KPT"; a new name in the directory of the file
+// renamed. Case is ignored.
+std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home);
 
 // "<home>\KZM.JNL" and "<home>\KZMKEEP".
 std::string journal_path(std::string_view home);
 std::string kept_directory_path(std::string_view home);
 
+// damaged: unreadable, not whole, its checksum or a path fails, or KZM.JNL is
+// a link or no regular file (which is never followed).
 enum class JournalRead { none, damaged, ok };
 // Reads the journal of the home: none when there is no journal file.
 JournalRead read_journal(std::string_view home, Journal& journal);

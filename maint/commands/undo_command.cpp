@@ -11,7 +11,7 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kNothingToUndo = "KZM: 元に戻せるメンテナンスの記録がありません";
-constexpr const char* kUnreadable = "KZM: %s が読めません";
+constexpr const char* kUnreadable = "KZM: %s";
 constexpr const char* kChanged = "KZM: %s は実行後に変更されているので戻しません";
 constexpr const char* kFailed = "KZM: %s を戻せませんでした (KZM.JNL は残してあります)";
 constexpr const char* kWouldRestore = "%s (%s 開始%s) を元に戻します";

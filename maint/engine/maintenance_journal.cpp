@@ -24,6 +24,11 @@ constexpr const char* kCannotKeep = "%s の控えが作れません";
 constexpr const char* kCannotWrite = "%s が書けません";
 constexpr const char* kHeldOpen = "%s は %s (%d) が使用中です";
 constexpr const char* kRestoreScratch = "KZMRST.$$$";
+constexpr const char* kLinkRefused = "%s はシンボリックリンクなので使えません";
+constexpr const char* kNotItsKind = "%s は KZM の作ったものではないので使えません";
+constexpr const char* kSetAside = "%s が読めないので実行できません (%s に移しました)";
+constexpr const char* kSetAsideName = "KZM.BAD";
+constexpr const char* kSetAsideKept = "KZMKEEP.BAD";
 
 // The directory part of a DOS path, with its backslash.
 std::string directory_of(const std::string& path) {
@@ -56,18 +61,31 @@ void remove_save_scratch_files(const std::string& directory) {
     if (is_save_scratch(name)) platform::remove_file(directory + name);
 }
 
+// Whether the journal's names hold what a run put there, or nothing: never a
+// link (which is not followed) or another kind of file. Otherwise the
+// problem in the programs' words.
+std::optional<std::string> not_the_runs(const std::string& home) {
+  using platform::EntryKind;
+  const std::string journal = store::journal_path(home);
+  const std::string kept = store::kept_directory_path(home);
+  for (const auto& [path, kind] :
+       {std::pair{journal, EntryKind::regular}, std::pair{kept, EntryKind::directory}}) {
+    const EntryKind found = platform::entry_kind(path);
+    if (found == EntryKind::link) return store::format(kLinkRefused, path.c_str());
+    if (found != EntryKind::none && found != kind) return store::format(kNotItsKind, path.c_str());
+  }
+  return std::nullopt;
+}
+
 // Removes the journal first, then the kept copies: a journal never names kept
-// copies that are gone.
+// copies that are gone. Nothing is done through a link at either name.
 bool discard(const std::string& home) {
+  if (not_the_runs(home)) return false;
   const std::string journal = store::journal_path(home);
   if (exists(journal) && !platform::remove_file(journal)) return false;
   remove_save_scratch_files(directory_of(journal));
   platform::commit_directory_of(journal);
-  const std::string kept = store::kept_directory_path(home);
-  for (const std::string& name : platform::directory_names(kept))
-    platform::remove_file(store::path_join(kept, name));
-  platform::remove_directory(kept);
-  return true;
+  return platform::remove_private_directory(store::kept_directory_path(home));
 }
 
 // Puts the kept copy back over `path` by way of a scratch file beside it.
@@ -82,6 +100,24 @@ bool restore(const std::string& path, const std::string& kept) {
 }
 
 }  // namespace
+
+std::string set_aside_damaged_journal(const std::string& home) {
+  const std::string journal = store::journal_path(home);
+  if (const std::optional<std::string> refused = not_the_runs(home)) return *refused;
+  if (!exists(journal)) return store::format(kUnreadable, journal.c_str());
+  // The older ones give way: the newest damaged journal is the one to see.
+  const std::string aside = store::path_join(home, kSetAsideName);
+  const std::string kept_aside = store::path_join(home, kSetAsideKept);
+  if (platform::entry_kind(aside) == platform::EntryKind::regular) platform::remove_file(aside);
+  platform::remove_private_directory(kept_aside);
+  if (!platform::rename_file(journal, aside))
+    return store::format(kUnreadable, store::kJournalFile);
+  const std::string kept = store::kept_directory_path(home);
+  if (platform::entry_kind(kept) == platform::EntryKind::directory)
+    platform::rename_file(kept, kept_aside);
+  platform::commit_directory_of(journal);
+  return store::format(kSetAside, store::kJournalFile, kSetAsideName);
+}
 
 RunJournal::RunJournal(std::string home) : home_(std::move(home)) {}
 
@@ -107,10 +143,14 @@ void RunJournal::rename(const std::string& from, const std::string& to) {
 
 bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
                        store::JournalOperation operation) {
+  if (const std::optional<std::string> refused = not_the_runs(home_)) {
+    problem_ = *refused;
+    return false;
+  }
   store::Journal last;
   switch (store::read_journal(home_, last)) {
     case store::JournalRead::damaged:
-      problem_ = store::format(kUnreadable, store::journal_path(home_).c_str());
+      problem_ = set_aside_damaged_journal(home_);
       return false;
     case store::JournalRead::ok:
       if (!last.finished) {
@@ -206,8 +246,13 @@ bool RunJournal::finish() {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     return false;
   }
-  for (store::JournalStep& step : journal_.steps)
+  for (store::JournalStep& step : journal_.steps) {
     step.end = platform::file_state(store::Journal::checked_path(step));
+    // What the run wrote is told apart by its bytes too; a renamed file by
+    // its size and time, which a rename keeps.
+    if (step.end.present && step.action != store::StepAction::rename)
+      step.end_checksum = platform::sample_checksum(step.path);
+  }
   journal_.finished = true;
   if (save_journal(home_, journal_)) return true;
   problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
@@ -220,6 +265,11 @@ bool save_journal(const std::string& home, const store::Journal& journal) {
 }
 
 bool roll_back(const std::string& home, const store::Journal& journal, std::string& problem) {
+  // The kept copies are read only from the run's own directory.
+  if (not_the_runs(home) || store::journal_path_problem(journal, home)) {
+    problem = store::kept_directory_path(home);
+    return false;
+  }
   for (auto step = journal.steps.rbegin(); step != journal.steps.rend(); ++step) {
     bool done = true;
     switch (step->action) {
@@ -261,12 +311,31 @@ void remove_leftovers(const std::string& home) {
   if (!exists(store::journal_path(home))) discard(home);
 }
 
+namespace {
+
+// Whether a file is as the run left it: there or not alike, the same size and
+// modification time (to the second where a copy kept no more) and, where the
+// run recorded one, the same sample checksum. Not its inode: a copied or
+// restored home is still the run's.
+bool as_left(const store::JournalStep& step) {
+  const std::string& path = store::Journal::checked_path(step);
+  const platform::FileState now = platform::file_state(path);
+  if (now.present != step.end.present) return false;
+  if (!now.present) return true;
+  constexpr std::int64_t kSecond = 1000000000;
+  const bool same_time = now.modified_ns == step.end.modified_ns ||
+                         ((now.modified_ns % kSecond == 0 || step.end.modified_ns % kSecond == 0) &&
+                          now.modified_ns / kSecond == step.end.modified_ns / kSecond);
+  return now.size == step.end.size && same_time &&
+         (step.end_checksum == 0 || platform::sample_checksum(path) == step.end_checksum);
+}
+
+}  // namespace
+
 std::vector<std::string> changed_since_run(const store::Journal& journal) {
   std::vector<std::string> changed;
-  for (const store::JournalStep& step : journal.steps) {
-    const std::string& path = store::Journal::checked_path(step);
-    if (platform::file_state(path) != step.end) changed.push_back(path);
-  }
+  for (const store::JournalStep& step : journal.steps)
+    if (!as_left(step)) changed.push_back(store::Journal::checked_path(step));
   return changed;
 }
 

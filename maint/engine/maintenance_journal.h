@@ -70,6 +70,12 @@ class RunJournal {
   std::unique_ptr<platform::Transaction> run_;
 };
 
+// A journal that cannot be trusted (not whole, its checksum or one of its
+// paths failing) is never acted on: it is kept aside as KZM.BAD, with its
+// kept copies as KZMKEEP.BAD, so that the next run may begin. The message
+// that says so (or why it could not be done).
+std::string set_aside_damaged_journal(const std::string& home);
+
 // Saves a journal as the home's KZM.JNL (owner only), committed.
 bool save_journal(const std::string& home, const store::Journal& journal);
 

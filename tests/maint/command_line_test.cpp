@@ -304,15 +304,28 @@ TEST_F(KzmCommands, DryRunsChangeNothingAndForetellTheRun) {
             old_texts.substr(std::stoul(cut[1])));
 }
 
-TEST_F(KzmCommands, AJournalThatStandsRefusesEveryRunWithExitCodeThree) {
-  std::ofstream(summary_.home + "/KZM.JNL", std::ios::binary) << "not a journal";
-  const auto before = snapshot();
+// A journal that cannot be trusted refuses the run that finds it, which
+// keeps it aside, bytes and all, and changes nothing else; the next run then
+// begins.
+TEST_F(KzmCommands, AJournalThatCannotBeTrustedIsKeptAsideAndRefusesTheRun) {
   for (const char* arguments : {"prune MESS003 --remove 3", "compact FILE003", "compact --all"}) {
+    std::ofstream(summary_.home + "/KZM.JNL", std::ios::binary) << "not a journal";
+    auto before = snapshot();
     const KzmRun run = kzm(arguments);
     EXPECT_EQ(run.code, 3) << arguments;
-    EXPECT_EQ(run.err, utf8("KZM: KZM.JNL が読めないので実行できません\n")) << arguments;
+    EXPECT_EQ(run.err, utf8("KZM: KZM.JNL が読めないので実行できません (KZM.BAD に移しました)\n"))
+        << arguments;
+    auto after = snapshot();
+    EXPECT_EQ(read_host_file(summary_.home + "/KZM.BAD"), "not a journal");
+    // The home's directory itself changed: it holds the other name now.
+    for (auto* files : {&before, &after}) {
+      files->erase(summary_.home);
+      files->erase(summary_.home + "/KZM.BAD");  // an earlier one gives way
+    }
+    before.erase(summary_.home + "/KZM.JNL");
+    EXPECT_EQ(after, before) << arguments;
   }
-  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(kzm("compact FILE003").code, 0);
 }
 
 TEST_F(KzmCommands, AFileHeldOpenByAnotherProcessRefusesTheRunWithExitCodeThree) {
