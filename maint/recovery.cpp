@@ -1,5 +1,7 @@
 #include "maint/recovery.h"
 
+#include <optional>
+
 #include "maint/engine/maintenance_journal.h"
 #include "maint/maintenance_texts.h"
 #include "store/format.h"
@@ -34,6 +36,29 @@ std::string describe_board(MaintenanceRecords& records, const store::Journal& jo
   return text;
 }
 
+// Why the journal is not to be acted on, beyond what reading it checks: a
+// link or another kind of file at its names, or a directory that is none of
+// its run's as the board record files say (read here, read only). Damaged
+// journals are kept aside; nothing when it may be acted on.
+std::optional<std::string> refusal_of(const std::string& home, const store::Journal& journal,
+                                      const MaintenanceRecords& records) {
+  if (std::optional<std::string> names = journal_names_problem(home)) return names;
+  store::MessageBoardTree messages;
+  store::FileBoardTree files;
+  messages.set_file_names(records.message_boards.record_file_name(),
+                          records.message_boards.chain_file_name(), /*no_scan=*/true);
+  files.set_file_names(records.file_boards.record_file_name(),
+                       records.file_boards.chain_file_name(), /*no_scan=*/true);
+  for (store::BoardTree* tree :
+       {static_cast<store::BoardTree*>(&messages), static_cast<store::BoardTree*>(&files)}) {
+    tree->set_read_only(true);
+    tree->read_all_records();
+  }
+  if (board_directory_problem(home, journal, messages, files))
+    return set_aside_damaged_journal(home);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string run_refusal(const std::string& home) {
@@ -56,6 +81,12 @@ void offer_recovery(toolkit::Toolkit& tk, MaintenanceRecords& records, const std
   if (read == store::JournalRead::damaged) {
     toolkit::show_error(tk, set_aside_damaged_journal(home));
     return;
+  }
+  if (read == store::JournalRead::ok && !journal.finished) {
+    if (const std::optional<std::string> refused = refusal_of(home, journal, records)) {
+      toolkit::show_error(tk, *refused);
+      return;
+    }
   }
   remove_leftovers(home);
   if (read != store::JournalRead::ok || journal.finished) return;
@@ -96,6 +127,11 @@ UndoOutcome undo_last_run(const std::string& home, bool dry_run, MaintenanceReco
       return outcome;
     case store::JournalRead::ok:
       break;
+  }
+  if (const std::optional<std::string> refused = refusal_of(home, journal, records)) {
+    outcome.result = Result::unreadable;
+    outcome.problem = *refused;
+    return outcome;
   }
   outcome.run = describe_board(records, journal);
   outcome.started = describe_time(journal.started);

@@ -222,8 +222,16 @@ std::string_view directory_part(std::string_view path) {
 }  // namespace
 
 std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home) {
+  // A prune writes in its own board's directory only; a compaction also in
+  // those of the boards whose aliases it re-points.
+  std::string_view board_directory;
   for (const JournalStep& step : journal.steps) {
     if (!run_file(step.path, home, journal.board_kind)) return step.path;
+    const std::string_view directory = directory_part(step.path);
+    if (journal.board_kind == JournalBoardKind::message && !same_ignoring_case(directory, home)) {
+      if (board_directory.empty()) board_directory = directory;
+      if (!same_ignoring_case(directory, board_directory)) return step.path;
+    }
     switch (step.action) {
       case StepAction::restore:
         if (!kept_copy(step.other, home)) return step.other;

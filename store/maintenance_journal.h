@@ -151,10 +151,10 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes);
 
 // The first path of the journal that no run of its kind on this home writes,
 // or nothing when every one is: a plain DOS name (8.3, no "." or "..") in the
-// home, in a board directory "<drive>:\MESS\<label>" of a message board
-// journal or "<drive>:\FILE\<label>" of a file board journal; a kept copy
-// "<home>\KZMKEEP\nnnnnnnn.KPT"; a new name in the directory of the file
-// renamed. Case is ignored.
+// home; in one board directory "<drive>:\MESS\<label>" for a message board
+// journal, in any "<drive>:\FILE\<label>" for a file board journal; a kept
+// copy "<home>\KZMKEEP\nnnnnnnn.KPT"; a new name in the directory of the
+// file renamed. Case is ignored.
 std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home);
 
 // "<home>\KZM.JNL" and "<home>\KZMKEEP".

@@ -6,12 +6,14 @@
 
 #include "maint/engine/whole_file.h"
 #include "maint/maintenance_texts.h"
+#include "platform/ascii.h"
 #include "platform/directory_hold.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
 #include "platform/open_files.h"
 #include "platform/safe_save.h"
 #include "platform/transaction.h"
+#include "store/board_directory.h"
 #include "store/format.h"
 #include "store/path_join.h"
 
@@ -61,10 +63,9 @@ void remove_save_scratch_files(const std::string& directory) {
     if (is_save_scratch(name)) platform::remove_file(directory + name);
 }
 
-// Whether the journal's names hold what a run put there, or nothing: never a
-// link (which is not followed) or another kind of file. Otherwise the
-// problem in the programs' words.
-std::optional<std::string> not_the_runs(const std::string& home) {
+}  // namespace
+
+std::optional<std::string> journal_names_problem(const std::string& home) {
   using platform::EntryKind;
   const std::string journal = store::journal_path(home);
   const std::string kept = store::kept_directory_path(home);
@@ -77,10 +78,12 @@ std::optional<std::string> not_the_runs(const std::string& home) {
   return std::nullopt;
 }
 
+namespace {
+
 // Removes the journal first, then the kept copies: a journal never names kept
 // copies that are gone. Nothing is done through a link at either name.
 bool discard(const std::string& home) {
-  if (not_the_runs(home)) return false;
+  if (journal_names_problem(home)) return false;
   const std::string journal = store::journal_path(home);
   if (exists(journal) && !platform::remove_file(journal)) return false;
   remove_save_scratch_files(directory_of(journal));
@@ -103,7 +106,7 @@ bool restore(const std::string& path, const std::string& kept) {
 
 std::string set_aside_damaged_journal(const std::string& home) {
   const std::string journal = store::journal_path(home);
-  if (const std::optional<std::string> refused = not_the_runs(home)) return *refused;
+  if (const std::optional<std::string> refused = journal_names_problem(home)) return *refused;
   if (!exists(journal)) return store::format(kUnreadable, journal.c_str());
   // The older ones give way: the newest damaged journal is the one to see.
   const std::string aside = store::path_join(home, kSetAsideName);
@@ -143,7 +146,7 @@ void RunJournal::rename(const std::string& from, const std::string& to) {
 
 bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
                        store::JournalOperation operation) {
-  if (const std::optional<std::string> refused = not_the_runs(home_)) {
+  if (const std::optional<std::string> refused = journal_names_problem(home_)) {
     problem_ = *refused;
     return false;
   }
@@ -266,7 +269,7 @@ bool save_journal(const std::string& home, const store::Journal& journal) {
 
 bool roll_back(const std::string& home, const store::Journal& journal, std::string& problem) {
   // The kept copies are read only from the run's own directory.
-  if (not_the_runs(home) || store::journal_path_problem(journal, home)) {
+  if (journal_names_problem(home) || store::journal_path_problem(journal, home)) {
     problem = store::kept_directory_path(home);
     return false;
   }
@@ -331,6 +334,30 @@ bool as_left(const store::JournalStep& step) {
 }
 
 }  // namespace
+
+std::optional<std::string> board_directory_problem(const std::string& home,
+                                                   const store::Journal& journal,
+                                                   const store::MessageBoardTree& messages,
+                                                   const store::FileBoardTree& files) {
+  std::vector<std::string> directories = {directory_of(store::journal_path(home))};
+  if (journal.board_kind == store::JournalBoardKind::message) {
+    directories.push_back(store::message_board_path(messages[journal.board_number], ""));
+  } else {
+    for (int b = 1; b < store::kBoardCount; ++b)
+      if (files[b].in_use) directories.push_back(store::file_board_path(files[b], ""));
+  }
+  auto of_the_run = [&](const std::string& path) {
+    const std::string directory = directory_of(path);
+    return std::any_of(directories.begin(), directories.end(), [&](const std::string& d) {
+      return platform::equals_ignoring_ascii_case(d, directory);
+    });
+  };
+  for (const store::JournalStep& step : journal.steps) {
+    if (!of_the_run(step.path)) return step.path;
+    if (step.action == store::StepAction::rename && !of_the_run(step.other)) return step.other;
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> changed_since_run(const store::Journal& journal) {
   std::vector<std::string> changed;

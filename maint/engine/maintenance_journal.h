@@ -14,12 +14,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/open_files.h"
 #include "platform/transaction.h"
+#include "store/board_file.h"
+#include "store/board_message.h"
 #include "store/maintenance_journal.h"
 
 namespace maint {
@@ -69,6 +72,20 @@ class RunJournal {
   std::unique_ptr<platform::OpenFilesSnapshot> holders_;
   std::unique_ptr<platform::Transaction> run_;
 };
+
+// Why KZM.JNL or KZMKEEP cannot be the run's (a link, which is never
+// followed, or another kind of file), or nothing when each is missing or of
+// its kind.
+std::optional<std::string> journal_names_problem(const std::string& home);
+
+// Whether every directory that the journal names is one of its run's: the
+// home, and the directory of the journal's board (a prune) or of a board in
+// use of the file board tree (a compaction), as the records loaded say.
+// Nothing when so, else the first path that is not.
+std::optional<std::string> board_directory_problem(const std::string& home,
+                                                   const store::Journal& journal,
+                                                   const store::MessageBoardTree& messages,
+                                                   const store::FileBoardTree& files);
 
 // A journal that cannot be trusted (not whole, its checksum or one of its
 // paths failing) is never acted on: it is kept aside as KZM.BAD, with its

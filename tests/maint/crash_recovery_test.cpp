@@ -10,6 +10,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -37,6 +38,24 @@ constexpr Operation kChangingOperations[] = {
     Operation::replace, Operation::commit_directory, Operation::link};
 
 constexpr const char* kHome = "A:\\BBS";
+
+// The drive as a run left it, kept with cp -a (times, modes, a new inode for
+// every file, as a copied or restored home has) and put back from there.
+class AfterTheRun {
+ public:
+  explicit AfterTheRun(const testing_support::TempTree& tree) : tree_(tree) {
+    EXPECT_EQ(std::system(("cp -a '" + tree_.path("A") + "' '" + tree_.path("kept") + "'").c_str()),
+              0);
+  }
+  void put_back() const {
+    std::filesystem::remove_all(tree_.path("A"));
+    EXPECT_EQ(std::system(("cp -a '" + tree_.path("kept") + "' '" + tree_.path("A") + "'").c_str()),
+              0);
+  }
+
+ private:
+  const testing_support::TempTree& tree_;
+};
 
 class CrashRecovery : public MaintTest {
  protected:
@@ -210,11 +229,63 @@ class CrashRecovery : public MaintTest {
     }
   }
 
+  // An undo is itself journaled: stopped at any step, the next start
+  // finishes it (or, stopped before its first change, the undo is simply
+  // made again), and the drive is as before the run. Every undo here is of a
+  // copied home (AfterTheRun).
+  void undo_stopped_everywhere();
+
   std::string script_;
   std::vector<int> places_;
   store::BoardKind kind_ = store::BoardKind::message;
   std::function<void(maint::MaintenanceContext&)> run_;
 };
+
+void CrashRecovery::undo_stopped_everywhere() {
+  const Files before = snapshot(true);
+  ASSERT_FALSE(run_stopped_at(Operation::open, 0));
+  const AfterTheRun after(tree_);
+  std::array<int, fault_injection::kOperations> calls{};
+  {
+    after.put_back();
+    fault_injection::Countdown counting;
+    EXPECT_EQ(undo(), kDone);
+    for (int op = 0; op < fault_injection::kOperations; ++op)
+      calls[op] = counting.calls(static_cast<Operation>(op));
+  }
+  EXPECT_EQ(differences(snapshot(true), before), std::vector<std::string>{});
+  for (Operation operation : kChangingOperations) {
+    for (int n = 1; n <= calls[static_cast<int>(operation)]; ++n) {
+      SCOPED_TRACE(store::format("operation %d, call %d", static_cast<int>(operation), n));
+      after.put_back();
+      const pid_t child = fork();
+      if (child == 0) {
+        fault_injection::Countdown stop(operation, n, fault_injection::Action::end_process);
+        undo();
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_EQ(WEXITSTATUS(status), fault_injection::kStoppedExitCode);
+      store::Journal journal;
+      if (store::read_journal(kHome, journal) == store::JournalRead::ok && journal.finished)
+        EXPECT_EQ(undo(), kDone);
+      else
+        start_and_answer("y");
+      EXPECT_EQ(differences(snapshot(true), before), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(CrashRecovery, PruneUndoStoppedAnywhereIsFinishedAtTheNextStart) {
+  make_prune_home();
+  undo_stopped_everywhere();
+}
+
+TEST_F(CrashRecovery, CompactionUndoStoppedAnywhereIsFinishedAtTheNextStart) {
+  make_compaction_home();
+  undo_stopped_everywhere();
+}
 
 TEST_F(CrashRecovery, PruneStoppedAnywhereComesBackWhole) {
   make_prune_home();
@@ -273,6 +344,103 @@ TEST_F(CrashRecovery, FileHeldOpenByAnotherProcessRefusesTheRun) {
   EXPECT_TRUE(shown(store::format("A:\\MESS\\NEWS\\MTEXT.DAT は maint_tests (%d) が使用中です",
                                   static_cast<int>(holder))));
   EXPECT_EQ(differences(snapshot(true), before), std::vector<std::string>{});
+}
+
+// A journal or its folder turned against the home: a link for KZMKEEP, a
+// journal that names files no run of its kind writes, one garbled, cut short
+// or of another home. None is acted on by the start, a run or an undo; every
+// file but the journal's own names stays as it was.
+TEST_F(CrashRecovery, AJournalCannotBeTurnedAgainstTheHome) {
+  // A link stays, and refuses every run; a journal is kept aside as KZM.BAD
+  // at the start, and then a run may begin.
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool link = false;
+  };
+  auto plant_journal = [this](store::JournalStep step, bool finished) {
+    store::Journal journal;
+    journal.finished = finished;
+    journal.board_number = 3;
+    journal.steps.push_back(std::move(step));
+    const std::vector<std::uint8_t> bytes = store::encode_journal(journal);
+    write("BBS/KZM.JNL", std::string(bytes.begin(), bytes.end()));
+  };
+  const std::vector<Case> cases = {
+      {"KZMKEEP a link to another board's folder",
+       [this] {
+         std::filesystem::remove_all(tree_.path("A/BBS/KZMKEEP"));
+         ASSERT_EQ(symlink("../MESS/OTHER", tree_.path("A/BBS/KZMKEEP").c_str()), 0);
+       },
+       true},
+      {"KZMKEEP a link out of the drive",
+       [this] {
+         std::filesystem::remove_all(tree_.path("A/BBS/KZMKEEP"));
+         ASSERT_EQ(symlink(tree_.path("outside").c_str(), tree_.path("A/BBS/KZMKEEP").c_str()), 0);
+       },
+       true},
+      {"a file of another board",
+       [plant_journal] {
+         plant_journal({store::StepAction::absent, "A:\\MESS\\OTHER\\MHEADER.DAT", "", {}}, false);
+       }},
+      {"a file out of the home",
+       [plant_journal] {
+         plant_journal({store::StepAction::absent, "A:\\OUTSIDE.TXT", "", {}}, false);
+       }},
+      {"a path that climbs",
+       [plant_journal] {
+         plant_journal({store::StepAction::absent, "A:\\BBS\\..\\OUTSIDE.TXT", "", {}}, false);
+       }},
+      {"a journal of another home",
+       [plant_journal] {
+         plant_journal({store::StepAction::absent, "A:\\HOME2\\ID.DAT", "", {}}, false);
+       }},
+      {"garbled",
+       [this] {
+         std::string bytes = read("BBS/KZM.JNL");
+         bytes[bytes.size() / 2] ^= 0x20;
+         write("BBS/KZM.JNL", bytes);
+       }},
+      {"cut short",
+       [this] {
+         const std::string bytes = read("BBS/KZM.JNL");
+         write("BBS/KZM.JNL", bytes.substr(0, bytes.size() - 7));
+       }},
+  };
+  make_prune_home();
+  tree_.make_directory("outside");
+  write("OUTSIDE.TXT", "outside");
+  tree_.write_file("outside/KEEP.TXT", "kept outside");
+  ASSERT_FALSE(run_stopped_at(Operation::open, 0));
+  const AfterTheRun after(tree_);
+  // Every file but the journal's own names, and the folder out of the drive.
+  auto others = [this] {
+    Files files;
+    for (const auto& [path, bytes] : snapshot(true))
+      if (!path.starts_with("BBS/KZM")) files[path] = bytes;
+    files["(outside)"] = tree_.read_file("outside/KEEP.TXT");
+    return files;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    after.put_back();
+    c.plant();
+    const Files planted = others();
+    const std::string journal = read("BBS/KZM.JNL");
+    EXPECT_EQ(undo(), kRefused);
+    EXPECT_EQ(differences(others(), planted), std::vector<std::string>{});
+    if (!c.link) {
+      EXPECT_EQ(read("BBS/KZM.BAD"), journal);
+      continue;
+    }
+    start_and_answer("y");
+    EXPECT_EQ(differences(others(), planted), std::vector<std::string>{});
+    prepare();
+    maint::MaintenanceContext context_now = context();
+    run_(context_now);
+    EXPECT_TRUE(shown("A:\\BBS\\KZMKEEP はシンボリックリンクなので使えません"));
+    EXPECT_EQ(differences(others(), planted), std::vector<std::string>{});
+  }
 }
 
 // Undo after a finished run gives back the drive; after one of the files the
