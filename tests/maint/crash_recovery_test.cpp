@@ -5,6 +5,7 @@
 // byte. Then the undo of a finished run, and its refusal after a change.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -460,6 +461,11 @@ TEST_P(Undo, PutsBackAFinishedRunUnlessAFileChanged) {
     make_compaction_home();
   else
     make_prune_home();
+  // ID.DAT is saved owner-only by a prune; the undo gives back its mode.
+  const std::string users = tree_.path("A/BBS/ID.DAT");
+  if (!c.compaction) {
+    ASSERT_EQ(chmod(users.c_str(), 0640), 0);
+  }
   const Files before = snapshot(true);
   ASSERT_FALSE(run_stopped_at(Operation::open, 0));
   if (c.changed == nullptr) {
@@ -467,6 +473,10 @@ TEST_P(Undo, PutsBackAFinishedRunUnlessAFileChanged) {
     EXPECT_NE(differences(snapshot(true), before), std::vector<std::string>{});
     EXPECT_EQ(undo(), kDone);
     EXPECT_EQ(differences(snapshot(true), before), std::vector<std::string>{});
+    struct stat status {};
+    if (!c.compaction && stat(users.c_str(), &status) == 0) {
+      EXPECT_EQ(status.st_mode & 0777, 0640u);
+    }
     EXPECT_EQ(undo(), kRefused);  // nothing left to undo
   } else {
     write(c.changed, read(c.changed) + "x");
