@@ -114,7 +114,33 @@ std::uint64_t sample_checksum(std::string_view dos_path) {
 
 EntryKind entry_kind(std::string_view dos_path) {
   const HostPath host = resolve_dos_path(dos_path);
-  if (host.status != PathStatus::ok || host.is_null_device) return EntryKind::none;
+  if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
+    return EntryKind::none;
+  // A held directory's listing knows the type of what it read.
+  if (host.directory_fd >= 0) {
+    if (const directory_listing::Held* held = directory_listing::held_by_fd(host.directory_fd)) {
+      const auto type = held->types.find(host.name());
+      if (type != held->types.end()) {
+        switch (type->second) {
+          case DT_REG:
+            return EntryKind::regular;
+          case DT_DIR:
+            return EntryKind::directory;
+          case DT_LNK:
+            return EntryKind::link;
+          case DT_UNKNOWN:
+            break;
+          default:
+            return EntryKind::other;
+        }
+      }
+    }
+  }
+  if (host.entry_known && host.directory_fd < 0) {
+    if (S_ISLNK(host.entry.st_mode)) return EntryKind::link;
+    if (S_ISDIR(host.entry.st_mode)) return EntryKind::directory;
+    return S_ISREG(host.entry.st_mode) ? EntryKind::regular : EntryKind::other;
+  }
   const std::optional<confined::Parent> parent = confined::Parent::open(host);
   struct stat status {};
   if (!parent || fstatat(parent->fd(), parent->name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)

@@ -27,6 +27,8 @@ constexpr const char* kCannotWrite = "%s が書けません";
 constexpr const char* kHeldOpen = "%s は %s (%d) が使用中です";
 constexpr const char* kRestoreScratch = "KZMRST.$$$";
 constexpr const char* kLinkRefused = "%s はシンボリックリンクなので使えません";
+constexpr const char* kLinkNotRun = "%s はシンボリックリンクなので実行できません";
+constexpr const char* kNotRegularNotRun = "%s は通常のファイルではないので実行できません";
 constexpr const char* kNotItsKind = "%s は KZM の作ったものではないので使えません";
 constexpr const char* kSetAside = "%s が読めないので実行できません (%s に移しました)";
 constexpr const char* kSetAsideName = "KZM.BAD";
@@ -163,6 +165,24 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
       break;
     case store::JournalRead::none:
       break;
+  }
+  // Every file the run renames, or makes where none was, is a regular file
+  // or not there: a link would be renamed or replaced itself, and the undo
+  // could not give it back. (The files it keeps are checked as they are kept.)
+  for (const Planned& p : planned_) {
+    if (p.action == store::StepAction::restore) continue;
+    for (const std::string* path : {&p.path, &p.other}) {
+      if (path->empty()) continue;
+      const platform::EntryKind kind = platform::entry_kind(*path);
+      if (kind == platform::EntryKind::link) {
+        problem_ = store::format(kLinkNotRun, path->c_str());
+        return false;
+      }
+      if (kind != platform::EntryKind::none && kind != platform::EntryKind::regular) {
+        problem_ = store::format(kNotRegularNotRun, path->c_str());
+        return false;
+      }
+    }
   }
   // Another program with one of the files open (the host in an emulator, an
   // editor) would see them change under it, or change them itself.

@@ -444,6 +444,23 @@ TEST_F(CrashRecovery, AJournalCannotBeTurnedAgainstTheHome) {
   }
 }
 
+// A numbered file that is a link is refused before the run's first change:
+// renamed, the link would stand for another file, and no undo could give
+// the board back.
+TEST_F(CrashRecovery, ANumberedFileThatIsALinkRefusesTheRun) {
+  make_compaction_home();
+  std::filesystem::remove(tree_.path("A/FILE/ARCH/FILE0003.BIN"));
+  ASSERT_EQ(symlink("../OTHER/FILE0002.BIN", tree_.path("A/FILE/ARCH/FILE0003.BIN").c_str()), 0);
+  const Files before = snapshot(true);
+  ASSERT_FALSE(run_stopped_at(Operation::open, 0));
+  EXPECT_EQ(differences(snapshot(true), before), std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::is_symlink(tree_.path("A/FILE/ARCH/FILE0003.BIN")));
+  prepare();
+  maint::MaintenanceContext c = context();
+  run_(c);
+  EXPECT_TRUE(shown("A:\\FILE\\ARCH\\FILE0003.BIN はシンボリックリンクなので実行できません"));
+}
+
 // Undo after a finished run gives back the drive; after one of the files the
 // run wrote has changed, it refuses, names the file and changes nothing.
 struct UndoCase {
