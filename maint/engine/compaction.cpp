@@ -269,8 +269,10 @@ bool Compaction::write_entry(int j, const store::FileEntry& entry) {
   std::array<std::uint8_t, store::kFileEntrySize> bytes{};
   store::encode_record(entry, bytes);
   const long at = (j - 1) * kEntrySize;
+  // A write the disk refused (no space) stops the run at once: the stream
+  // says so as soon as it has had to pass its buffer on.
   if ((at != written_to_ && !new_entries_.seek(at)) ||
-      new_entries_.write(bytes.data(), bytes.size()) != bytes.size()) {
+      new_entries_.write(bytes.data(), bytes.size()) != bytes.size() || new_entries_.error()) {
     written_to_ = -1;
     return fail({Code::file_header_unwritable, {}});
   }
@@ -473,7 +475,10 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   const bool finished = done || entries.empty();
   old_entries.reset();
   // What a failed run wrote goes in as well: it matches the renames made so far.
-  const bool replaced = board.header_stream.file()->flush();
+  // Never a header file that lost bytes on the way: a stream that failed once
+  // has dropped what it held, whatever a later flush says.
+  platform::File* written = board.header_stream.file();
+  const bool replaced = written->flush() && !written->error();
   store::close_header_file(board);
   if (!replaced || !platform::replace_file(scratch, path, &journal.transaction())) {
     platform::remove_file(scratch);
