@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/confined_path.h"
 #include "platform/dos_path.h"
 
 namespace platform {
@@ -35,11 +36,18 @@ bool is_number(const char* name) {
 
 // Calls `found` with each regular file that process directory `process`
 // holds open, until it returns true; true then.
+// Whether the last walk of /proc could look into every process (another
+// user's cannot be looked into without privileges).
+bool walk_saw_all = true;
+
 template <typename Found>
 bool each_open_file(int proc, const char* process, Found found) {
   const std::string fd_directory = std::string(process) + "/fd";
   const int directory = openat(proc, fd_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return false;
+  if (directory < 0) {
+    if (errno == EACCES || errno == EPERM) walk_saw_all = false;
+    return false;
+  }
   DIR* stream = fdopendir(directory);
   if (stream == nullptr) {
     close(directory);
@@ -68,6 +76,7 @@ void each_other_open_file(Found found) {
   if (proc < 0) return;
   DIR* processes = fdopendir(dup(proc));
   const int self = static_cast<int>(getpid());
+  walk_saw_all = true;
   bool stopped = false;
   while (processes != nullptr && !stopped) {
     const dirent* entry = readdir(processes);
@@ -87,11 +96,14 @@ void each_other_open_file(Found found) {
 std::vector<HeldFile>* snapshot_files = nullptr;
 bool snapshot_walk_done = false;
 
+bool snapshot_saw_all = true;
+
 void walk_into(std::vector<HeldFile>& files) {
   each_other_open_file([&](int pid, const detail::FileIdentity& file) {
     files.push_back({pid, file});
     return false;
   });
+  snapshot_saw_all = walk_saw_all;
 }
 
 // The files looked for, each identity with the index of its first file: a
@@ -158,18 +170,47 @@ std::optional<Holding> find_holding(const std::vector<FileIdentity>& files) {
   return holding;
 }
 
-bool surely_not_open(int directory, const std::string& name) {
+LeaseAnswer lease_answer(int directory, const std::string& name) {
   const int fd =
       openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return LeaseAnswer::unknown;
   // Should another process open the file while the lease stands, its break
   // is announced with SIGURG, which is ignored unless handled, instead of
   // SIGIO, which would end this program; the opener waits the few
   // microseconds until the lease is given back.
-  const bool granted = fcntl(fd, F_SETSIG, SIGURG) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-  if (granted) fcntl(fd, F_SETLEASE, F_UNLCK);
+  LeaseAnswer answer = LeaseAnswer::unknown;
+  if (fcntl(fd, F_SETSIG, SIGURG) == 0) {
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+      answer = LeaseAnswer::not_open;
+    } else if (errno == EAGAIN) {
+      answer = LeaseAnswer::open;
+    }
+  }
   close(fd);
-  return granted;
+  return answer;
+}
+
+bool surely_not_open(int directory, const std::string& name) {
+  return lease_answer(directory, name) == LeaseAnswer::not_open;
+}
+
+bool saw_every_process() {
+  return snapshot_files != nullptr && snapshot_walk_done ? snapshot_saw_all : walk_saw_all;
+}
+
+bool this_process_holds(const FileIdentity& file) {
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return true;  // cannot tell: not another process's, then
+  const bool held =
+      each_open_file(proc, "self", [&](const FileIdentity& open) { return open == file; });
+  close(proc);
+  return held;
+}
+
+bool unseen_holder(int directory, const std::string& name, const FileIdentity& file) {
+  return !saw_every_process() && lease_answer(directory, name) == LeaseAnswer::open &&
+         !this_process_holds(file);
 }
 
 bool snapshot_walked() {
@@ -217,8 +258,18 @@ std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_
     path_of.push_back(i);
   }
   const std::optional<detail::Holding> holding = detail::find_holding(files);
-  if (!holding) return std::nullopt;
-  return FileHolder{holding->pid, program_name(holding->pid), dos_paths[path_of[holding->index]]};
+  if (holding)
+    return FileHolder{holding->pid, program_name(holding->pid), dos_paths[path_of[holding->index]]};
+  // Processes the look could not see (another user's): the kernel's word,
+  // by the lease it will not grant, is enough.
+  if (detail::saw_every_process()) return std::nullopt;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const HostPath host = resolve_dos_path(dos_paths[path_of[i]]);
+    const std::optional<confined::Parent> parent = confined::Parent::open(host);
+    if (parent && detail::unseen_holder(parent->fd(), parent->name(), files[i]))
+      return FileHolder{0, "", dos_paths[path_of[i]]};
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@
 namespace platform {
 
 struct FileHolder {
-  int pid = 0;
+  int pid = 0;          // 0: a process this user cannot look into (the kernel says it is there)
   std::string program;  // the process's name, as /proc/<pid>/comm gives it
   std::string path;     // the DOS path as given
 };
@@ -71,6 +71,19 @@ std::optional<Holding> find_holding(const std::vector<FileIdentity>& files);
 // the file's owner, leases off, a file system without them): the caller then
 // looks through /proc. A few microseconds, where the walk takes milliseconds.
 bool surely_not_open(int directory, const std::string& name);
+// The kernel's word, from a write lease asked for and given back at once:
+// not_open, open (by some process, this one through another descriptor
+// included), or unknown (not the file's owner, leases off, a file system
+// without them).
+enum class LeaseAnswer { not_open, open, unknown };
+LeaseAnswer lease_answer(int directory, const std::string& name);
+// Whether the last look through /proc could look into every process.
+bool saw_every_process();
+bool this_process_holds(const FileIdentity& file);
+// After a look through /proc that found no holder: whether another process
+// that the look could not see (another user's) holds the file open all the
+// same, as the lease the kernel will not grant says.
+bool unseen_holder(int directory, const std::string& name, const FileIdentity& file);
 
 // Whether a living snapshot has made its walk already, so that its answer
 // costs nothing more.

@@ -264,6 +264,13 @@ File* Transaction::replace(std::string_view dos_path, Access access, Holders hol
       fail_with_last_problem();
       return nullptr;
     }
+    // A holder that the look could not see (another user's process): the
+    // kernel's word is enough.
+    if (look && detail::unseen_holder(parent->fd(), parent->name(), {old.st_dev, old.st_ino})) {
+      detail::report_holder(dos_path, 0, "");
+      fail_with_last_problem();
+      return nullptr;
+    }
   }
   change->kind = exists ? Change::Kind::replace : Change::Kind::create;
   // The scratch file is made with the permissions it ends with (0600 for a

@@ -20,6 +20,8 @@ std::optional<std::string> refusal_text(std::string_view file_name) {
     case platform::FileProblem::outside_drive:
       return format("%s はドライブの外へのリンクを通るので書き換えません", name.c_str());
     case platform::FileProblem::held_open:
+      if (report.pid == 0)
+        return format("%s は他のプロセスが開いているので書き換えません", name.c_str());
       return format("%s はプロセス %d (%s) が開いているので書き換えません", name.c_str(),
                     report.pid, report.program.c_str());
     case platform::FileProblem::owner_not_kept:

@@ -25,6 +25,7 @@ constexpr const char* kUnreadable = "%s が読めません";
 constexpr const char* kCannotKeep = "%s の控えが作れません";
 constexpr const char* kCannotWrite = "%s が書けません";
 constexpr const char* kHeldOpen = "%s は %s (%d) が使用中です";
+constexpr const char* kHeldByUnseen = "%s は他のプロセスが使用中です";
 constexpr const char* kRestoreScratch = "KZMRST.$$$";
 constexpr const char* kLinkRefused = "%s はシンボリックリンクなので使えません";
 constexpr const char* kLinkNotRun = "%s はシンボリックリンクなので実行できません";
@@ -192,7 +193,9 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   for (const Planned& p : planned_)
     if (p.action != store::StepAction::absent) files.push_back(p.path);
   if (const std::optional<platform::FileHolder> holder = platform::find_other_holder(files)) {
-    problem_ = store::format(kHeldOpen, holder->path.c_str(), holder->program.c_str(), holder->pid);
+    problem_ = holder->pid == 0 ? store::format(kHeldByUnseen, holder->path.c_str())
+                                : store::format(kHeldOpen, holder->path.c_str(),
+                                                holder->program.c_str(), holder->pid);
     return false;
   }
   const std::string kept_directory = store::kept_directory_path(home_);

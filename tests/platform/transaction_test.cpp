@@ -5,11 +5,13 @@
 // planted undo record is never acted on; owners and modes are kept.
 #include "platform/transaction.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -248,6 +250,49 @@ TEST_F(TransactionTest, OwnersAndModesAreKept) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(tree_.read_file("a/BBS/MBOARD.BIN"), "new");
   EXPECT_EQ(files().size(), 3u);
+}
+
+// Another user's process that holds the file cannot be seen through /proc;
+// the write lease that the kernel will not grant says it is there, and the
+// save is refused.
+TEST_F(TransactionTest, AHolderThatCannotBeSeenIsTheKernelsWord) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kSaver = 4321, kOther = 4322;
+  set_files({{"ID.DAT", "users"}});
+  const std::string home = tree_.path("a/BBS");
+  chmod(tree_.root().c_str(), 0755);
+  chmod(tree_.path("a").c_str(), 0755);
+  for (const char* name : {"", "/ID.DAT"})
+    ASSERT_EQ(chown((home + name).c_str(), kSaver, kSaver), 0);
+  chmod((home + "/ID.DAT").c_str(), 0644);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) _exit(2);
+    const int fd = open((home + "/ID.DAT").c_str(), O_RDONLY);
+    (void)!write(ready[1], &fd, sizeof fd);
+    pause();
+    _exit(0);
+  }
+  int held = -1;
+  ASSERT_EQ(read(ready[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+  ASSERT_GE(held, 0);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    if (setgid(kSaver) != 0 || setuid(kSaver) != 0) _exit(2);
+    Transaction transaction;
+    const bool refused = !transaction.save("A:\\BBS\\ID.DAT", bytes_of("new")) &&
+                         transaction.result().problem == FileProblem::held_open &&
+                         transaction.result().pid == 0;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(saver, &status, 0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(tree_.read_file("a/BBS/ID.DAT"), "users");
 }
 
 }  // namespace
