@@ -430,7 +430,6 @@ bool Transaction::commit() {
   }
   // The commit point: without the undo record nothing takes the change back.
   if (undo_directory_ >= 0) {
-    directory_listing::Update update;
     if (should_fail(Operation::remove) || unlinkat(undo_directory_, kUndoRecordName, 0) != 0) {
       fail(FileProblem::failed, changes_.front()->dos_path, errno ? errno : EIO);
       take_back(placed);
@@ -456,7 +455,10 @@ bool Transaction::commit() {
 bool Transaction::write_through_scratch_files() {
   for (const std::unique_ptr<Change>& change : changes_) {
     if (!change->file) continue;
-    if (!change->file->commit()) return fail(FileProblem::failed, change->dos_path, errno);
+    if (!change->file->commit()) {
+      const int error = errno != 0 ? errno : EIO;
+      return fail(detail::problem_of(error), change->dos_path, error);
+    }
     const bool closed = change->file->close();
     change->file.reset();
     if (!closed) return fail(detail::problem_of(errno), change->dos_path, errno);
