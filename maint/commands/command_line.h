@@ -21,11 +21,12 @@ namespace maint::commands {
 
 // The exit codes of every command.
 enum ExitCode : int {
-  kDone = 0,          // done, or nothing to do
-  kFindings = 1,      // check found problems
-  kUsageError = 2,    // the command line is wrong, or names no board
-  kRefused = 3,       // locked home, open files, unfinished journal, untrustworthy data
-  kFailedPartWay = 4  // a run failed part-way; its journal allows recovery
+  kDone = 0,           // done, or nothing to do
+  kFindings = 1,       // check found problems
+  kUsageError = 2,     // the command line is wrong, or names no board
+  kRefused = 3,        // locked home, open files, unfinished journal, untrustworthy data
+  kFailedPartWay = 4,  // a run failed part-way and was taken back: the home is as before
+  kNotTakenBack = 5    // a run failed part-way and could not be taken back: its journal stands
 };
 
 enum class Command { list, prune, compact, check, undo };

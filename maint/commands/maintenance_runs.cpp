@@ -55,7 +55,8 @@ int refuse_while_journal_stands(const std::string& home, CommandOutput& out) {
 int code_of(PruneResult result) {
   return result == PruneResult::done      ? kDone
          : result == PruneResult::refused ? kRefused
-                                          : kFailedPartWay;
+         : result == PruneResult::failed  ? kFailedPartWay
+                                          : kNotTakenBack;
 }
 
 std::string texts_json(const std::vector<std::string>& texts) {
@@ -263,8 +264,12 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
       continue;
     }
     if (result != CompactionResult::done) {
-      code = result == CompactionResult::refused ? kRefused : kFailedPartWay;
-      board_json.push_back(json.text("result", code == kRefused ? "refused" : "failed")
+      code = result == CompactionResult::refused  ? kRefused
+             : result == CompactionResult::failed ? kFailedPartWay
+                                                  : kNotTakenBack;
+      board_json.push_back(json.text("result", code == kRefused         ? "refused"
+                                               : code == kFailedPartWay ? "failed"
+                                                                        : "not_taken_back")
                                .raw("messages", out.messages_json(first_message))
                                .str());
       break;

@@ -446,10 +446,16 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   const bool backed_up =
       (!file_exists(backup) || platform::remove_file(backup)) &&
       platform::keep_copy(path, backup, platform::Keep::link_when_possible, &journal.transaction());
+  // A run that fails part-way takes itself back.
+  auto taken_back = [&] {
+    const bool back = take_back_failed_run(journal, report);
+    store::scan_file_entries(board);
+    return back ? CompactionResult::failed : CompactionResult::failed_kept;
+  };
   auto old_entries = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!old_entries) {
     report.error({Code::cannot_open, {backup}});
-    return CompactionResult::failed;
+    return taken_back();
   }
   // The new header file is built in a scratch file that is the board's shared
   // stream, so that the entry handles that read this board see what the run
@@ -461,7 +467,7 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
           : nullptr;
   if (!new_entries) {
     report.error({Code::cannot_open, {path}});
-    return CompactionResult::failed;
+    return taken_back();
   }
   // Header files of other boards change in place (aliases re-pointed): the
   // run's transaction makes them durable once, at its end.
@@ -470,34 +476,38 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
       Compaction(boards, report, board_number, *old_entries, *new_entries, journal.transaction())
           .run();
   for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(true);
-  bool failed = !done;
   // A board without entries has had its notice; its run is over all the same.
   const bool finished = done || entries.empty();
   old_entries.reset();
-  // What a failed run wrote goes in as well: it matches the renames made so far.
+  platform::File* written = board.header_stream.file();
+  if (!finished) {
+    store::close_header_file(board);
+    platform::remove_file(scratch);
+    return taken_back();
+  }
   // Never a header file that lost bytes on the way: a stream that failed once
   // has dropped what it held, whatever a later flush says.
-  platform::File* written = board.header_stream.file();
   const bool replaced = written->flush() && !written->error();
   store::close_header_file(board);
   if (!replaced || !platform::replace_file(scratch, path, &journal.transaction())) {
     platform::remove_file(scratch);
-    if (finished) report.error({Code::file_header_unwritable, {}});
-    done = false;
-  } else if (finished) {
-    failed = false;
-    if (done)
-      for (const char* name : kIndexFiles)
-        platform::remove_file(store::file_board_path(board, name));
-    if (!journal.finish()) {
-      report.error({Code::journal, {journal.problem()}});
-      done = false;
-      failed = true;
+    report.error({Code::file_header_unwritable, {}});
+    return taken_back();
+  }
+  // An index the host would read with the old numbers must not stay.
+  for (const char* name : kIndexFiles) {
+    const std::string index = store::file_board_path(board, name);
+    if (done && file_exists(index) && !platform::remove_file(index)) {
+      report.error({Code::cannot_remove, {name}});
+      return taken_back();
     }
   }
+  if (!journal.finish()) {
+    report.error({Code::journal, {journal.problem()}});
+    return taken_back();
+  }
   store::scan_file_entries(board);
-  if (done) return CompactionResult::done;
-  return failed ? CompactionResult::failed : CompactionResult::nothing;
+  return done ? CompactionResult::done : CompactionResult::nothing;
 }
 
 namespace {

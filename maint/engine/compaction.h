@@ -25,10 +25,11 @@
 namespace maint {
 
 enum class CompactionResult {
-  done,     // compacted
-  nothing,  // the board has no entries (its notice has been given)
-  refused,  // nothing changed: the header file unreadable, or the journal refused
-  failed,   // stopped part-way: the journal stays unfinished
+  done,         // compacted
+  nothing,      // the board has no entries (its notice has been given)
+  refused,      // nothing changed: the header file unreadable, or the journal refused
+  failed,       // stopped part-way: every file was put back through the journal
+  failed_kept,  // stopped part-way, and a file could not be put back: the journal stands
 };
 
 // For a board that is no tree; the caller has made sure that no unfinished

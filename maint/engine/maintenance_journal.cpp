@@ -285,6 +285,20 @@ bool RunJournal::finish() {
   return false;
 }
 
+bool RunJournal::take_back() {
+  // What the run handed over is not needed any more: its bytes go back.
+  run_.reset();
+  holders_.reset();
+  std::string file;
+  if (roll_back(home_, journal_, file)) return true;
+  problem_ = file;
+  return false;
+}
+
+std::string RunJournal::description() const {
+  return describe_operation(journal_);
+}
+
 bool save_journal(const std::string& home, const store::Journal& journal) {
   return platform::save_whole_file(store::journal_path(home), store::encode_journal(journal),
                                    platform::Access::owner_only);

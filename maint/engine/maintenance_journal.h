@@ -51,6 +51,13 @@ class RunJournal {
   // directories), records what the run left of each and marks the journal
   // finished.
   bool finish();
+  // After a run that failed part-way: every file put back as before the run
+  // through the journal, which then goes. False, with the file in problem(),
+  // when one could not be: the journal then stands for the recovery at the
+  // next start.
+  bool take_back();
+  // "メッセージボード 3 のメッセージ削除": the run, for the messages.
+  std::string description() const;
   const std::string& problem() const { return problem_; }
   // From a begin that succeeded to finish: the run's transaction, which
   // every save of the run is a part of (platform/transaction.h).
@@ -92,6 +99,14 @@ std::optional<std::string> board_directory_problem(const std::string& home,
 // kept copies as KZMKEEP.BAD, so that the next run may begin. The message
 // that says so (or why it could not be done).
 std::string set_aside_damaged_journal(const std::string& home);
+
+// After a run that failed part-way: takes it back (RunJournal::take_back)
+// and says so, or says which file could not be put back. True when taken
+// back.
+namespace engine {
+class Reporter;
+}
+bool take_back_failed_run(RunJournal& journal, engine::Reporter& report);
 
 // Saves a journal as the home's KZM.JNL (owner only), committed.
 bool save_journal(const std::string& home, const store::Journal& journal);

@@ -49,6 +49,10 @@ std::string text_of(const Message& m) {
       return "ファイルヘッダが書けないので異常終了します";
     case Code::journal:
       return arg(m, 0);
+    case Code::rolled_back:
+      return store::format("%sを実行前の状態に戻しました", arg(m, 0));
+    case Code::not_rolled_back:
+      return store::format("%s を戻せませんでした。次に KZM を起動すると戻せます", arg(m, 0));
   }
   return {};
 }
@@ -85,6 +89,10 @@ std::string_view name_of(Code code) {
       return "file_header_unwritable";
     case Code::journal:
       return "journal";
+    case Code::rolled_back:
+      return "rolled_back";
+    case Code::not_rolled_back:
+      return "not_rolled_back";
   }
   return "";
 }

@@ -32,6 +32,8 @@ enum class Code {
   cannot_rename,              // old name, new name
   file_header_unwritable,     //
   journal,                    // the journal's own text
+  rolled_back,                // the run: a failed run was taken back through its journal
+  not_rolled_back,            // file: could not be put back; the journal stands
 };
 
 struct Message {

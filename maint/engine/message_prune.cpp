@@ -80,6 +80,15 @@ bool in_kept_range(const PrunePlan& plan, int root) {
 
 }  // namespace
 
+bool take_back_failed_run(RunJournal& journal, engine::Reporter& report) {
+  if (journal.take_back()) {
+    report.notice({Code::rolled_back, {journal.description()}});
+    return true;
+  }
+  report.error({Code::not_rolled_back, {journal.problem()}});
+  return false;
+}
+
 bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord& board,
                        const PrunePlan& plan, platform::Transaction& run) {
   engine::Progress progress(report, kTextMoveTitle, 0);
@@ -209,16 +218,20 @@ PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
     report.error({Code::journal, {journal.problem()}});
     return PruneResult::refused;
   }
+  const store::MessageBoardRecord as_it_was = board;
   platform::Transaction& run = journal.transaction();
-  const bool done = (board.one_line || move_message_text(report, board, plan, run)) &&
-                    move_and_adjust_headers(report, board, plan, run) &&
-                    adjust_user_pointers(work, board.number, plan, run);
-  if (!done) return PruneResult::failed;
-  if (!journal.finish()) {
+  bool done = (board.one_line || move_message_text(report, board, plan, run)) &&
+              move_and_adjust_headers(report, board, plan, run) &&
+              adjust_user_pointers(work, board.number, plan, run);
+  if (done && !journal.finish()) {
     report.error({Code::journal, {journal.problem()}});
-    return PruneResult::failed;
+    done = false;
   }
-  return PruneResult::done;
+  if (done) return PruneResult::done;
+  // A run that failed part-way takes itself back.
+  board.first_number = as_it_was.first_number;
+  board.last_number = as_it_was.last_number;
+  return take_back_failed_run(journal, report) ? PruneResult::failed : PruneResult::failed_kept;
 }
 
 PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n) {

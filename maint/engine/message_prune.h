@@ -68,8 +68,9 @@ std::optional<engine::Message> check_prune(const store::UserRecordStore& users,
 
 enum class PruneResult {
   done,
-  refused,  // nothing changed: the check or the journal refused the run
-  failed,   // a phase failed: the journal stays unfinished
+  refused,      // nothing changed: the check or the journal refused the run
+  failed,       // a phase failed: every file was put back through the journal
+  failed_kept,  // a phase failed and a file could not be put back: the journal stands
 };
 
 // Checks, journals and runs the phases for `board`.

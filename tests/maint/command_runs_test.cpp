@@ -15,6 +15,7 @@
 #include "maint/engine/maintenance_journal.h"
 #include "maint/kzm_process.h"
 #include "maint_fixture.h"
+#include "platform/encoding.h"
 #include "platform/home_lock.h"
 #include "store/file_entry.h"
 #include "store/format.h"
@@ -278,6 +279,7 @@ TEST_F(CommandRuns, ALockedHomeOrAnUnfinishedRunIsRefusedWithExitCodeThree) {
 // A run that fails after its first change ends with exit code 4 and leaves
 // its journal, which refuses the next run with 3 until the files are put
 // back; the dry run foresees the failure and is refused with 3.
+// A run that fails part-way takes itself back and ends with exit code 4.
 TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
   // The last entry of a board that renumbers claims an alias list it has not.
   std::string board;
@@ -311,10 +313,12 @@ TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
   EXPECT_EQ(run.code, 4) << run.err;
   EXPECT_NE(run.out.find("\"result\":\"failed\""), std::string::npos) << run.out;
   EXPECT_NE(run.err.find(".ALS"), std::string::npos) << run.err;
-  EXPECT_EQ(kzm("compact " + board).code, 3);
-  // Put back, the home is as it was.
-  EXPECT_EQ(kzm("undo").code, 0);
-  EXPECT_EQ(snapshot(), unjournaled);
+  // The run took itself back: the home is as it was, and no journal stands.
+  EXPECT_NE(run.err.find(platform::sjis_to_utf8("を実行前の状態に戻しました")), std::string::npos)
+      << run.err;
+  EXPECT_EQ(snapshot(true), unjournaled);
+  EXPECT_EQ(kzm("compact " + board).code, 4);
+  EXPECT_EQ(snapshot(true), unjournaled);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The file layer fails one chosen open, write, rename or remove during a prune
 // and during a compaction, for every such call the run makes. Whatever the
 // failure, the contents from before the run can be had back from the board's
-// files and their .BAK copies, and nothing outside the board directory and
-// ID.DAT has changed.
+// files and their .BAK copies, nothing outside the board directory and
+// ID.DAT has changed, and the run has taken itself back: the home is as
+// before it.
 #include "platform/fault_injection.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,12 @@
 #include <filesystem>
 
 #include "maint/board_list.h"
+#include "maint/engine/maintenance_journal.h"
 #include "maint/file_maintenance.h"
 #include "maint/message_maintenance.h"
 #include "maint_fixture.h"
 #include "store/format.h"
+#include "store/maintenance_journal.h"
 
 namespace maint_testing {
 namespace {
@@ -78,6 +81,36 @@ class FaultInjection : public MaintTest {
   // Every file but the named ones (or those below a directory ending in '/'),
   // and but the scratch files that a failed removal left of the journal's
   // saves (the next start removes them).
+  // A run that failed part-way has taken itself back: the home is byte for
+  // byte as before it, no journal stands. Only when the failure hit the
+  // taking back itself does the journal stand, and then it gives the home
+  // back as the recovery at the next start would. A failure that the run
+  // rides out (a scratch file not removed, an alias list that lacks a line,
+  // as the host's own lists may) leaves the home as the run does.
+  void expect_before_or_after(const Files& original, const Files& after) {
+    store::Journal journal;
+    const store::JournalRead read = store::read_journal("A:\\BBS", journal);
+    if (read == store::JournalRead::ok && journal.finished) {
+      std::vector<std::string> changed = differences(without_scratch(snapshot()), after);
+      std::erase_if(changed, [](const std::string& path) { return path.ends_with(".ALS"); });
+      EXPECT_EQ(changed, std::vector<std::string>{});
+      return;
+    }
+    if (read == store::JournalRead::ok) {
+      std::string problem;
+      EXPECT_TRUE(maint::roll_back("A:\\BBS", journal, problem)) << problem;
+    }
+    EXPECT_EQ(differences(without(snapshot(true), {}), original), std::vector<std::string>{});
+  }
+  // Every file but the scratch files of saves, anywhere.
+  static Files without_scratch(Files files) {
+    std::erase_if(files, [](const auto& item) {
+      const std::size_t slash = item.first.rfind('/');
+      const std::string name = item.first.substr(slash == std::string::npos ? 0 : slash + 1);
+      return name.starts_with("~KZ") && name.ends_with(".$$$");
+    });
+    return files;
+  }
   static Files without(Files files, const std::vector<std::string>& names) {
     std::erase_if(files, [&](const auto& item) {
       if (item.first.starts_with("BBS/~KZ") && item.first.ends_with(".$$$")) return true;
@@ -112,6 +145,7 @@ TEST_F(FaultInjection, PruneLosesNothingWhateverCallFails) {
   prepare();
   const Outcome clean = run_armed(Operation::open, 0, prune, script);
   ASSERT_TRUE(shown("終了しました"));
+  const Files after = snapshot();
   for (Operation op : kOperations) {
     for (int n = 1; n <= clean.calls[static_cast<int>(op)]; ++n) {
       SCOPED_TRACE(store::format("%s number %d", name_of(op), n));
@@ -146,6 +180,7 @@ TEST_F(FaultInjection, PruneLosesNothingWhateverCallFails) {
       EXPECT_EQ(differences(without(now, {"MESS/NEWS/", "BBS/ID.DAT"}),
                             without(original, {"MESS/NEWS/", "BBS/ID.DAT"})),
                 std::vector<std::string>{});
+      expect_before_or_after(original, after);
     }
   }
 }
@@ -181,6 +216,7 @@ TEST_F(FaultInjection, CompactionLosesNoEntryWhateverCallFails) {
   prepare();
   const Outcome clean = run_armed(Operation::open, 0, compact, script);
   ASSERT_TRUE(shown("終了しました"));
+  const Files after = snapshot();
   for (Operation op : kOperations) {
     for (int n = 1; n <= clean.calls[static_cast<int>(op)]; ++n) {
       SCOPED_TRACE(store::format("%s number %d", name_of(op), n));
@@ -202,6 +238,7 @@ TEST_F(FaultInjection, CompactionLosesNoEntryWhateverCallFails) {
       }
       EXPECT_EQ(differences(without(now, {"FILE/ARCH/"}), without(original, {"FILE/ARCH/"})),
                 std::vector<std::string>{});
+      expect_before_or_after(original, after);
     }
   }
 }
