@@ -91,6 +91,7 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
   const bool current = head.magic.bytes == kMagic;
   if ((!current && head.magic.bytes != first) || head.finished > (current ? 2 : 1) ||
       head.board_kind < 1 || head.board_kind > 2 || head.operation < 1 || head.operation > 2 ||
+      head.board_number >= kBoardCount ||
       (current && head.checksum != journal_checksum(bytes)))
     return std::nullopt;
   Journal journal;

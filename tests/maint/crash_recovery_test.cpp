@@ -359,10 +359,10 @@ TEST_F(CrashRecovery, AJournalCannotBeTurnedAgainstTheHome) {
     std::function<void()> plant;
     bool link = false;
   };
-  auto plant_journal = [this](store::JournalStep step, bool finished) {
+  auto plant_journal = [this](store::JournalStep step, bool finished, int board = 3) {
     store::Journal journal;
     journal.finished = finished;
-    journal.board_number = 3;
+    journal.board_number = board;
     journal.steps.push_back(std::move(step));
     const std::vector<std::uint8_t> bytes = store::encode_journal(journal);
     write("BBS/KZM.JNL", std::string(bytes.begin(), bytes.end()));
@@ -391,6 +391,11 @@ TEST_F(CrashRecovery, AJournalCannotBeTurnedAgainstTheHome) {
       {"a path that climbs",
        [plant_journal] {
          plant_journal({store::StepAction::absent, "A:\\BBS\\..\\OUTSIDE.TXT", "", {}}, false);
+       }},
+      {"a board out of the tree",
+       [plant_journal] {
+         plant_journal({store::StepAction::absent, "A:\\MESS\\NEWS\\MHEADER.DAT", "", {}}, false,
+                       300);
        }},
       {"a journal of another home",
        [plant_journal] {
