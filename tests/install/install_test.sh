@@ -153,7 +153,7 @@ for program in "${programs[@]}" kzgen; do
   codes=$(section "$text" "EXIT STATUS" | awk '/^       [0-9]+( |$)/ { print $1 }' | xargs)
   expected_codes="0 255"
   [ "$program" = KZDEFCV ] && expected_codes="0 1 255"  # 1: -n found changes
-  [ "$program" = KZM ] && expected_codes="0 1 2 3 4 255"  # the commands: check, usage, refused, part-way
+  [ "$program" = KZM ] && expected_codes="0 1 2 3 4 5 255"  # check, usage, refused, taken back, not
   [ "$codes" = "$expected_codes" ] || fail "$program.1 lists the exit codes '$codes'"
   if [ "$program" = KZDEFCV ]; then
     for option in -b -t -c -u -n -?; do
