@@ -17,6 +17,13 @@ constexpr const char* kRestoreQuestion = "実行前の状態に戻しますか";
 constexpr const char* kRestored = "実行前の状態に戻しました";
 constexpr const char* kNotRestored = "%s を戻せませんでした";
 constexpr const char* kRefused = "前回のメンテナンスが終了していないので実行できません";
+constexpr const char* kUnreadable = "%s が読めないので実行できません";
+
+// A journal that cannot be trusted: kept aside, unless the caller only reads.
+std::string untrusted(const std::string& home, bool reads_only) {
+  return reads_only ? store::format(kUnreadable, store::kJournalFile)
+                    : set_aside_damaged_journal(home);
+}
 
 // "メッセージボード 3 (NEWS) のメッセージ削除" with the label when the board
 // record can be read.
@@ -41,7 +48,7 @@ std::string describe_board(MaintenanceRecords& records, const store::Journal& jo
 // its run's as the board record files say (read here, read only). Damaged
 // journals are kept aside; nothing when it may be acted on.
 std::optional<std::string> refusal_of(const std::string& home, const store::Journal& journal,
-                                      const MaintenanceRecords& records) {
+                                      const MaintenanceRecords& records, bool reads_only) {
   if (std::optional<std::string> names = journal_names_problem(home)) return names;
   store::MessageBoardTree messages;
   store::FileBoardTree files;
@@ -54,21 +61,20 @@ std::optional<std::string> refusal_of(const std::string& home, const store::Jour
     tree->set_read_only(true);
     tree->read_all_records();
   }
-  if (board_directory_problem(home, journal, messages, files))
-    return set_aside_damaged_journal(home);
+  if (board_directory_problem(home, journal, messages, files)) return untrusted(home, reads_only);
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string run_refusal(const std::string& home) {
+std::string run_refusal(const std::string& home, bool reads_only) {
   store::Journal journal;
   switch (store::read_journal(home, journal)) {
     case store::JournalRead::none:
       return {};
     case store::JournalRead::damaged:
       // Never acted on: kept aside, so that the next run may begin.
-      return set_aside_damaged_journal(home);
+      return untrusted(home, reads_only);
     case store::JournalRead::ok:
       break;
   }
@@ -83,7 +89,7 @@ void offer_recovery(toolkit::Toolkit& tk, MaintenanceRecords& records, const std
     return;
   }
   if (read == store::JournalRead::ok && !journal.finished) {
-    if (const std::optional<std::string> refused = refusal_of(home, journal, records)) {
+    if (const std::optional<std::string> refused = refusal_of(home, journal, records, false)) {
       toolkit::show_error(tk, *refused);
       return;
     }
@@ -123,12 +129,12 @@ UndoOutcome undo_last_run(const std::string& home, bool dry_run, MaintenanceReco
       return outcome;
     case store::JournalRead::damaged:
       outcome.result = Result::unreadable;
-      outcome.problem = set_aside_damaged_journal(home);
+      outcome.problem = untrusted(home, dry_run);
       return outcome;
     case store::JournalRead::ok:
       break;
   }
-  if (const std::optional<std::string> refused = refusal_of(home, journal, records)) {
+  if (const std::optional<std::string> refused = refusal_of(home, journal, records, dry_run)) {
     outcome.result = Result::unreadable;
     outcome.problem = *refused;
     return outcome;

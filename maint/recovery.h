@@ -13,8 +13,9 @@
 namespace maint {
 
 // Why no maintenance run may start now (an unfinished or unreadable journal),
-// or empty.
-std::string run_refusal(const std::string& home);
+// or empty. An unreadable journal is kept aside (KZM.BAD), unless the run
+// only reads (a dry run).
+std::string run_refusal(const std::string& home, bool reads_only = false);
 
 // When the journal says a run did not finish: says so (board, operation,
 // start) and asks whether to put every file back as it was before the run.

@@ -45,8 +45,8 @@ constexpr const char* kWouldCompactAll = "%d 個のファイルボードを詰�
 
 // An unfinished or unreadable journal of an earlier run: no run starts, and
 // nothing is changed (kRefused after its line), as the screens refuse.
-int refuse_while_journal_stands(const std::string& home, CommandOutput& out) {
-  const std::string refusal = run_refusal(home);
+int refuse_while_journal_stands(const std::string& home, bool dry_run, CommandOutput& out) {
+  const std::string refusal = run_refusal(home, dry_run);
   if (refusal.empty()) return 0;
   out.notice("KZM: " + refusal);
   return kRefused;
@@ -188,7 +188,7 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
   };
 
   const std::string home = platform::home_dos_directory();
-  if (int refused = refuse_while_journal_stands(home, out)) return refuse(refused);
+  if (int refused = refuse_while_journal_stands(home, dry_run, out)) return refuse(refused);
   if (dry_run) {
     if (problem) {
       report.error(*problem);
@@ -218,7 +218,7 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
 int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
                    CommandOutput& out) {
   const std::string home = platform::home_dos_directory();
-  if (int refused = refuse_while_journal_stands(home, out)) return refused;
+  if (int refused = refuse_while_journal_stands(home, dry_run, out)) return refused;
   std::vector<std::string> board_json;
   int code = kDone;
   std::string summary;

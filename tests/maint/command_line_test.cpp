@@ -311,6 +311,10 @@ TEST_F(KzmCommands, AJournalThatCannotBeTrustedIsKeptAsideAndRefusesTheRun) {
   for (const char* arguments : {"prune MESS003 --remove 3", "compact FILE003", "compact --all"}) {
     std::ofstream(summary_.home + "/KZM.JNL", std::ios::binary) << "not a journal";
     auto before = snapshot();
+    // A dry run only reads: it refuses and moves nothing.
+    EXPECT_EQ(kzm(std::string(arguments) + " --dry-run").code, 3) << arguments;
+    EXPECT_EQ(kzm("undo --dry-run").code, 3);
+    EXPECT_EQ(snapshot(), before) << arguments;
     const KzmRun run = kzm(arguments);
     EXPECT_EQ(run.code, 3) << arguments;
     EXPECT_EQ(run.err, utf8("KZM: KZM.JNL が読めないので実行できません (KZM.BAD に移しました)\n"))
