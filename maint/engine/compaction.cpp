@@ -39,6 +39,31 @@ bool file_exists(const std::string& path) {
   return !path.empty() && platform::file_present(path);
 }
 
+// Whether a compaction of the board would leave every file as it is: no
+// entry erased or without its body (none is dropped, so none is renumbered),
+// no comment flag that names a missing text, no part of a record after the
+// last whole one, and no index file to delete.
+bool changes_nothing(const store::FileBoardRecord& board,
+                     const std::vector<store::FileEntry>& entries) {
+  if (entries.empty()) return false;  // its own notice
+  if (platform::file_state(store::file_header_path(board)).size !=
+      static_cast<std::int64_t>(entries.size() * store::kFileEntrySize))
+    return false;
+  for (const char* name : kIndexFiles)
+    if (file_exists(store::file_board_path(board, name))) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const store::FileEntry& entry = entries[i];
+    const int n = static_cast<int>(i) + 1;
+    auto present = [&](const char* extension) {
+      return file_exists(store::file_board_path(board, store::numbered_file_name(n, extension)));
+    };
+    if (entry.erased != 0 || (entry.alias_board == 0 && !present("BIN")) ||
+        (entry.has_comment_file && !present("TXT")))
+      return false;
+  }
+  return true;
+}
+
 // The entries of a header file; false when it cannot be read.
 bool read_entries(const std::string& path, std::vector<store::FileEntry>& entries) {
   auto file = platform::File::open(path, platform::Intent::read);
@@ -433,6 +458,13 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   if (!read_entries(path, entries)) {
     report.error({Code::cannot_open, {backup}});
     return CompactionResult::refused;
+  }
+  if (changes_nothing(board, entries)) {
+    // Shown as a run goes, and no file changes: the journal of the run
+    // before, the one an undo gives back, stays.
+    engine::Progress progress(report, kProgressTitle, static_cast<std::int64_t>(entries.size()));
+    for (std::size_t i = 1; i <= entries.size(); ++i) progress.step(static_cast<std::int64_t>(i));
+    return CompactionResult::done;
   }
   RunJournal journal(platform::home_dos_directory());
   CompactionPlan(journal, boards, board_number).plan(entries);

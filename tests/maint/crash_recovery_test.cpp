@@ -466,6 +466,28 @@ TEST_F(CrashRecovery, ANumberedFileThatIsALinkRefusesTheRun) {
   EXPECT_TRUE(shown("A:\\FILE\\ARCH\\FILE0003.BIN はシンボリックリンクなので実行できません"));
 }
 
+// A compaction of a board with nothing to drop changes no file, and the
+// undo record of the run before stays: undo still gives back that run.
+TEST_F(CrashRecovery, ACompactionWithNothingToDropKeepsTheUndoOfTheRunBefore) {
+  make_prune_home();
+  add_file_board(0, 5, "CLEAN");
+  save_boards();
+  write_entries("CLEAN", {entry("A1"), entry("A2")});
+  write("FILE/CLEAN/FILE0001.BIN", "body 1");
+  write("FILE/CLEAN/FILE0002.BIN", "body 2");
+  const Files before = snapshot(true);
+  ASSERT_FALSE(run_stopped_at(Operation::open, 0));
+  const Files pruned = snapshot(true);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(maint::commands::run_command_line({"compact", "CLEAN"}), kDone);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(differences(snapshot(true), pruned), std::vector<std::string>{});
+  EXPECT_EQ(undo(), kDone);
+  EXPECT_EQ(differences(snapshot(true), before), std::vector<std::string>{});
+}
+
 // Undo after a finished run gives back the drive; after one of the files the
 // run wrote has changed, it refuses, names the file and changes nothing.
 struct UndoCase {
