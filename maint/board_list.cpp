@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "maint/engine/maintenance_texts.h"
 #include "maint/file_maintenance.h"
-#include "maint/maintenance_texts.h"
 #include "maint/message_maintenance.h"
 #include "store/format.h"
 #include "toolkit/message_window.h"

@@ -3,7 +3,7 @@
 // entries of every board. Choosing a board runs its maintenance; the list is
 // then built again, on the same line, with the new count.
 //
-// The lines are made from the list model (maint/board_list_model.h): the drawn
+// The lines are made from the list model (maint/engine/board_list_model.h): the drawn
 // tree cut at 36 bytes, the board number from column 37, ':' and the name,
 // and for a board its count:
 //
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "maint/board_list_model.h"
+#include "maint/engine/board_list_model.h"
 #include "maint/maintenance_context.h"
 #include "store/board_kind.h"
 #include "toolkit/menu_window.h"

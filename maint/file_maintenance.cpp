@@ -1,7 +1,7 @@
 #include "maint/file_maintenance.h"
 
 #include "maint/engine/compaction.h"
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "maint/recovery.h"
 #include "maint/screen_report.h"
 #include "platform/home.h"

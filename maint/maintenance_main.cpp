@@ -1,8 +1,8 @@
 #include "maint/maintenance_main.h"
 
 #include "maint/board_list.h"
+#include "maint/engine/maintenance_texts.h"
 #include "maint/maintenance_context.h"
-#include "maint/maintenance_texts.h"
 #include "maint/recovery.h"
 #include "platform/console_screen.h"
 #include "platform/home.h"
@@ -17,23 +17,7 @@ namespace {
 
 constexpr int kMenuColumn = 3, kMenuLine = 3;
 
-std::string home_file(const store::SystemRecord& system, const char* name) {
-  return store::path_join(system.home_directory().view(), name);
-}
-
 }  // namespace
-
-bool load_configuration(MaintenanceRecords& records) {
-  store::SystemRecord& system = records.system;
-  if (system.load() != 0) return false;
-  records.users.configure(home_file(system, "ID.DAT"), system.id_header.view(),
-                          system.id_guest.view(), system.id_sysop.view());
-  records.message_boards.set_file_names(home_file(system, "MBOARD.BIN"),
-                                        home_file(system, "MCHAIN.BIN"), false);
-  records.file_boards.set_file_names(home_file(system, "FBOARD.BIN"),
-                                     home_file(system, "FCHAIN.BIN"), false);
-  return true;
-}
 
 toolkit::KeySetLists maintenance_key_sets() {
   toolkit::KeySetLists lists;

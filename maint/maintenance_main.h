@@ -9,16 +9,10 @@
 //   return maint::run_maintenance(tk, records);
 #pragma once
 
-#include "store/board_file.h"
-#include "store/board_message.h"
-#include "store/system_record.h"
-#include "store/user_records.h"
+#include "maint/engine/configuration.h"
 #include "toolkit/toolkit.h"
 
 namespace maint {
-
-inline constexpr const char* kSystemRecordBroken =
-    "KZ.BIN が異常です\nKZS で KZ.BIN を作ってください\n";
 
 inline constexpr const char* kTitle = "KZ Maintenance";
 inline constexpr const char* kLabel = "ＫＺＭ";
@@ -28,19 +22,6 @@ inline constexpr std::uint16_t kNoticeAttribute = 3;
 
 inline constexpr const char* kMessageBoardsItem = "メッセージボード  メンテナンス";
 inline constexpr const char* kFileBoardsItem = "ファイルボード    メンテナンス";
-
-// Everything the program holds for its run, created with the defaults.
-struct MaintenanceRecords {
-  store::SystemRecord system;
-  store::MessageBoardTree message_boards;
-  store::FileBoardTree file_boards;
-  store::UserRecordStore users;
-};
-
-// Loads KZ.BIN from the home directory and names ID.DAT and the board and
-// chain files there, the scans on. False when KZ.BIN is missing or short;
-// nothing else is configured then.
-bool load_configuration(MaintenanceRecords& records);
 
 // The maintenance program's key sets: only RET and ^M select, and the roll
 // keys with CTRL go to the top and the bottom.

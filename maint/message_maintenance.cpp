@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "maint/engine/maintenance_texts.h"
 #include "maint/engine/message_prune.h"
-#include "maint/maintenance_texts.h"
 #include "maint/recovery.h"
 #include "maint/screen_report.h"
 #include "platform/home.h"

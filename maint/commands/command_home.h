@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "maint/board_list_model.h"
 #include "maint/commands/command_output.h"
-#include "maint/maintenance_main.h"
+#include "maint/engine/board_list_model.h"
+#include "maint/engine/configuration.h"
 #include "platform/home_lock.h"
 
 namespace maint::commands {

@@ -2,7 +2,7 @@
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
 #include "maint/commands/maintenance_runs.h"
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "platform/standard_output.h"
 
 namespace maint::commands {

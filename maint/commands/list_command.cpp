@@ -2,7 +2,7 @@
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
 #include "maint/commands/json.h"
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "store/format.h"
 
 namespace maint::commands {

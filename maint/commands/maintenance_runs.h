@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "maint/commands/command_output.h"
-#include "maint/maintenance_main.h"
+#include "maint/engine/configuration.h"
 
 namespace maint::commands {
 

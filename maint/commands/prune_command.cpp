@@ -5,7 +5,7 @@
 #include "maint/commands/json.h"
 #include "maint/commands/maintenance_runs.h"
 #include "maint/commands/prune_count.h"
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "platform/file.h"
 #include "platform/standard_output.h"
 #include "store/format.h"

@@ -1,6 +1,6 @@
 #include "maint/commands/prune_count.h"
 
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "platform/file.h"
 #include "store/format.h"
 #include "store/message_board_store.h"

@@ -3,7 +3,7 @@
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
 #include "maint/commands/json.h"
-#include "maint/recovery.h"
+#include "maint/engine/journal_use.h"
 #include "store/format.h"
 
 namespace maint::commands {

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "maint/engine/check.h"
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "platform/encoding.h"
 #include "store/format.h"
 

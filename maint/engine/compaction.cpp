@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "maint/engine/maintenance_journal.h"
+#include "maint/engine/maintenance_texts.h"
 #include "maint/engine/whole_file.h"
-#include "maint/maintenance_texts.h"
 #include "platform/ascii.h"
 #include "platform/directory_hold.h"
 #include "platform/home.h"

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "maint/engine/maintenance_texts.h"
 #include "maint/engine/whole_file.h"
-#include "maint/maintenance_texts.h"
 #include "platform/ascii.h"
 #include "platform/directory_hold.h"
 #include "platform/file.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "store/format.h"
 #include "store/user_records.h"
 

@@ -8,7 +8,7 @@
 
 #include "maint/engine/header_image.h"
 #include "maint/engine/maintenance_journal.h"
-#include "maint/maintenance_texts.h"
+#include "maint/engine/maintenance_texts.h"
 #include "platform/file_state.h"
 #include "platform/home.h"
 #include "platform/safe_save.h"

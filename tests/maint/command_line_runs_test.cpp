@@ -13,7 +13,7 @@
 #include <map>
 #include <regex>
 
-#include "maint/board_list_model.h"
+#include "maint/engine/board_list_model.h"
 #include "maint/commands/prune_count.h"
 #include "maint/kzm_process.h"
 #include "maint/maintenance_main.h"

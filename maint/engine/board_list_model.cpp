@@ -1,4 +1,4 @@
-#include "maint/board_list_model.h"
+#include "maint/engine/board_list_model.h"
 
 #include "store/board_tree_lines.h"
 #include "store/format.h"
