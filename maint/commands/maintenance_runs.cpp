@@ -10,6 +10,7 @@
 #include "maint/commands/json.h"
 #include "maint/engine/compaction.h"
 #include "maint/engine/journal_use.h"
+#include "maint/engine/maintenance_journal.h"
 #include "maint/engine/message_prune.h"
 #include "platform/file.h"
 #include "platform/home.h"
@@ -222,6 +223,8 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
   std::vector<std::string> board_json;
   int code = kDone;
   std::string summary;
+  // One journal for the whole command: one undo gives back every board.
+  RunJournal batch(home);
   for (int number : boards) {
     store::FileBoardRecord& board = records.file_boards[number];
     const std::string label = board.label.str();
@@ -255,7 +258,7 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
       board_json.push_back(json.raw("messages", out.messages_json(first_message)).str());
       continue;
     }
-    const CompactionResult result = compact_file_board(records.file_boards, number, report);
+    const CompactionResult result = compact_file_board(records.file_boards, number, report, &batch);
     if (result == CompactionResult::nothing) {
       board_json.push_back(json.number("entries_after", before)
                                .text("result", "nothing")
@@ -281,6 +284,15 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
                              .text("result", "done")
                              .raw("messages", out.messages_json(first_message))
                              .str());
+  }
+  // The boards that were compacted (a later one refused changes none) are
+  // one run: its journal is finished now, or the whole is taken back.
+  if (batch.begun()) {
+    CommandReport report(out);
+    if (!batch.finish()) {
+      report.error({engine::Code::journal, {batch.problem()}});
+      code = take_back_failed_run(batch, report) ? kFailedPartWay : kNotTakenBack;
+    }
   }
   if (boards.size() > 1 && code == kDone)
     summary =

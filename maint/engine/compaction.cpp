@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -445,7 +446,7 @@ void CompactionPlan::plan_repointing(int i) {
 }  // namespace
 
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
-                                    engine::Reporter& report) {
+                                    engine::Reporter& report, RunJournal* batch) {
   store::FileBoardRecord& board = boards[board_number];
   // The home's lock keeps the other programs out, and the journal refuses to
   // begin while another process has one of the files open: the run is the
@@ -466,7 +467,8 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
     for (std::size_t i = 1; i <= entries.size(); ++i) progress.step(static_cast<std::int64_t>(i));
     return CompactionResult::done;
   }
-  RunJournal journal(platform::home_dos_directory());
+  std::optional<RunJournal> own;
+  RunJournal& journal = batch != nullptr ? *batch : own.emplace(platform::home_dos_directory());
   CompactionPlan(journal, boards, board_number).plan(entries);
   if (!journal.begin(store::JournalBoardKind::file, board_number,
                      store::JournalOperation::compaction)) {
@@ -534,7 +536,8 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
       return taken_back();
     }
   }
-  if (!journal.finish()) {
+  // A command over several boards finishes its journal after the last.
+  if (batch == nullptr && !journal.finish()) {
     report.error({Code::journal, {journal.problem()}});
     return taken_back();
   }

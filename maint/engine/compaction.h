@@ -34,8 +34,12 @@ enum class CompactionResult {
 
 // For a board that is no tree; the caller has made sure that no unfinished
 // run stands.
+// With `batch`, the board is one of a command's: its changes join that
+// journal, which the command finishes after its last board (a failure takes
+// back every board of it).
+class RunJournal;
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
-                                    engine::Reporter& report);
+                                    engine::Reporter& report, RunJournal* batch = nullptr);
 
 // What a compaction of the board would do, found by reading only.
 struct CompactionForecast {

@@ -149,28 +149,62 @@ void RunJournal::rename(const std::string& from, const std::string& to) {
 
 bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
                        store::JournalOperation operation) {
-  if (const std::optional<std::string> refused = journal_names_problem(home_)) {
-    problem_ = *refused;
+  const bool more = run_ != nullptr;
+  const std::size_t from = journal_.steps.size();
+  if (!more) {
+    if (const std::optional<std::string> refused = journal_names_problem(home_)) {
+      problem_ = *refused;
+      return false;
+    }
+    store::Journal last;
+    switch (store::read_journal(home_, last)) {
+      case store::JournalRead::damaged:
+        problem_ = set_aside_damaged_journal(home_);
+        return false;
+      case store::JournalRead::ok:
+        if (!last.finished) {
+          problem_ = texts::kUnfinishedRun;
+          return false;
+        }
+        break;
+      case store::JournalRead::none:
+        break;
+    }
+  }
+  if (!check_files(from)) {
+    forget_plan_from(from);
     return false;
   }
-  store::Journal last;
-  switch (store::read_journal(home_, last)) {
-    case store::JournalRead::damaged:
-      problem_ = set_aside_damaged_journal(home_);
+  const std::string kept_directory = store::kept_directory_path(home_);
+  if (!more) {
+    if (!discard(home_) || !platform::make_private_directory(kept_directory)) {
+      problem_ = store::format(kCannotWrite, kept_directory.c_str());
       return false;
-    case store::JournalRead::ok:
-      if (!last.finished) {
-        problem_ = texts::kUnfinishedRun;
-        return false;
-      }
-      break;
-    case store::JournalRead::none:
-      break;
+    }
+    journal_ = store::Journal{};
+    journal_.board_kind = kind;
+    journal_.board_number = board_number;
+    journal_.operation = operation;
+    journal_.started = static_cast<std::int64_t>(std::time(nullptr));
   }
+  if (!keep_and_save(from)) {
+    if (more) {
+      forget_plan_from(from);
+    } else {
+      discard(home_);
+    }
+    return false;
+  }
+  if (!more) run_ = std::make_unique<platform::Transaction>();
+  return true;
+}
+
+bool RunJournal::check_files(std::size_t from) {
   // Every file the run renames, or makes where none was, is a regular file
   // or not there: a link would be renamed or replaced itself, and the undo
   // could not give it back. (The files it keeps are checked as they are kept.)
-  for (const Planned& p : planned_) {
+  for (std::size_t i = from; i < planned_.size(); ++i) {
+    const Planned& p = planned_[i];
     if (p.action == store::StepAction::restore) continue;
     for (const std::string* path : {&p.path, &p.other}) {
       if (path->empty()) continue;
@@ -188,46 +222,40 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   // Another program with one of the files open (the host in an emulator, an
   // editor) would see them change under it, or change them itself.
   // One look serves the run: the saves that follow answer from it.
-  holders_ = std::make_unique<platform::OpenFilesSnapshot>();
+  if (!holders_) holders_ = std::make_unique<platform::OpenFilesSnapshot>();
   std::vector<std::string> files;
-  for (const Planned& p : planned_)
-    if (p.action != store::StepAction::absent) files.push_back(p.path);
+  for (std::size_t i = from; i < planned_.size(); ++i)
+    if (planned_[i].action != store::StepAction::absent) files.push_back(planned_[i].path);
   if (const std::optional<platform::FileHolder> holder = platform::find_other_holder(files)) {
     problem_ = holder->pid == 0 ? store::format(kHeldByUnseen, holder->path.c_str())
                                 : store::format(kHeldOpen, holder->path.c_str(),
                                                 holder->program.c_str(), holder->pid);
     return false;
   }
+  return true;
+}
+
+bool RunJournal::keep_and_save(std::size_t from) {
   const std::string kept_directory = store::kept_directory_path(home_);
-  if (!discard(home_) || !platform::make_private_directory(kept_directory)) {
-    problem_ = store::format(kCannotWrite, kept_directory.c_str());
-    return false;
-  }
-  journal_ = store::Journal{};
-  journal_.board_kind = kind;
-  journal_.board_number = board_number;
-  journal_.operation = operation;
-  journal_.started = static_cast<std::int64_t>(std::time(nullptr));
-  int kept_count = 0;
-  // The kept directory is new and the run's own (the home's lock keeps the
-  // other programs out): the copies are made in it from one listing.
+  // The kept directory is the run's own (the home's lock keeps the other
+  // programs out): the copies are made in it from one listing.
   const platform::DirectoryHold kept_hold(kept_directory);
   // The kept copies are committed together, before the journal that names them.
   platform::Transaction keeps;
-  for (const Planned& p : planned_) {
+  for (std::size_t i = from; i < planned_.size(); ++i) {
+    const Planned& p = planned_[i];
     store::JournalStep step{p.action, p.path, p.other, {}};
     if (p.action == store::StepAction::restore) {
       if (!exists(p.path)) {
         step.action = store::StepAction::absent;
       } else {
-        step.other = store::path_join(kept_directory, store::format("%08d.KPT", ++kept_count));
+        step.other = store::path_join(kept_directory, store::format("%08d.KPT", ++kept_count_));
         const bool made = platform::keep_copy(
             p.path, step.other,
             p.how == KeepAs::link ? platform::Keep::link_when_possible : platform::Keep::copy,
             &keeps);
         if (!made) {
           problem_ = store::format(kCannotKeep, p.path.c_str());
-          discard(home_);
           return false;
         }
       }
@@ -236,7 +264,6 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   }
   if (!keeps.commit()) {
     problem_ = store::format(kCannotWrite, kept_directory.c_str());
-    discard(home_);
     return false;
   }
   platform::commit_directory_of(store::path_join(kept_directory, "00000000.KPT"));
@@ -244,11 +271,20 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   // saves are made durable together at its end.
   if (!save_journal(home_, journal_)) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
-    discard(home_);
     return false;
   }
-  run_ = std::make_unique<platform::Transaction>();
   return true;
+}
+
+// A later board of a command that was refused: its plan and the steps made
+// of it go (kept copies it left are removed with the journal's folder).
+void RunJournal::forget_plan_from(std::size_t from) {
+  for (std::size_t i = from; i < planned_.size(); ++i) {
+    planned_paths_.erase(planned_[i].path);
+    if (!planned_[i].other.empty()) planned_paths_.erase(planned_[i].other);
+  }
+  planned_.resize(std::min(planned_.size(), from));
+  journal_.steps.resize(std::min(journal_.steps.size(), from));
 }
 
 bool RunJournal::finish() {

@@ -46,7 +46,12 @@ class RunJournal {
   // Refuses while the home's journal is unfinished or unreadable; otherwise
   // discards the last finished journal, keeps the files and commits the new
   // journal. Nothing of the run's files has changed when it returns.
+  // A command over several boards keeps one journal: begun again for each
+  // later board (with its plan added), it keeps that board's files and adds
+  // their steps to the journal, still unfinished; refused, the board's plan
+  // goes and the journal is as it was. finish() after the last board.
   bool begin(store::JournalBoardKind kind, int board_number, store::JournalOperation operation);
+  bool begun() const { return run_ != nullptr; }
   // Makes every file the run changed durable (exactly those files and their
   // directories), records what the run left of each and marks the journal
   // finished.
@@ -70,7 +75,12 @@ class RunJournal {
     KeepAs how;
   };
   std::string home_;
+  bool check_files(std::size_t from);
+  bool keep_and_save(std::size_t from);
+  void forget_plan_from(std::size_t from);
+
   std::vector<Planned> planned_;
+  int kept_count_ = 0;
   std::unordered_set<std::string> planned_paths_;
   store::Journal journal_;
   std::string problem_;

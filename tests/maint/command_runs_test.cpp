@@ -321,4 +321,17 @@ TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
   EXPECT_EQ(snapshot(true), unjournaled);
 }
 
+// "compact --all" is one run: one undo gives back every board it changed,
+// and the undo record of the run before it is gone only once it changed one.
+TEST_F(CommandRuns, CompactAllIsOneRunThatOneUndoGivesBack) {
+  const Files before = snapshot();
+  const KzmRun run = kzm("compact --all");
+  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_NE(snapshot(), before);
+  const KzmRun undo = kzm("undo");
+  EXPECT_EQ(undo.code, 0) << undo.err;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(kzm("undo").code, 3);  // nothing left to undo
+}
+
 }  // namespace
