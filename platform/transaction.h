@@ -14,7 +14,10 @@
 //   LOGGED     With more than one change: the undo record "~KZTRANS.$$$" in
 //              the first target's directory, made durable. From here a stop
 //              (the process killed, the power lost) is taken back by
-//              recover_transaction() at the next start.
+//              recover_transaction() at the next start. The record names
+//              the changes of its own directory only (every save of several
+//              files is in one directory); a failure takes back changes in
+//              any directory.
 //   PLACED     The changes applied in the order they were staged: a
 //              replacement exchanges the scratch with its target (the old
 //              bytes stay under the scratch name), a new file is renamed in
