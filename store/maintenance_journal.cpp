@@ -17,7 +17,8 @@ constexpr std::array<std::uint8_t, 8> kMagic = {'K', 'Z', 'M', 'J', 'N', 'L', 0x
 constexpr std::uint8_t kFirstVersion = 1;
 constexpr std::size_t kChecksumAt = 28;
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+// CRC-32 (the polynomial of zip), carried on from `crc` over more bytes.
+std::uint32_t crc32_more(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -27,17 +28,21 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
     }
     return t;
   }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc;
 }
 
-// The checksum of a journal's bytes, its own field counted as 0.
+// The checksum of a journal's bytes (a whole head at least), its own field
+// counted as 0.
 std::uint32_t journal_checksum(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  std::fill_n(copy.begin() + kChecksumAt, 4, 0);
-  return crc32(copy);
+  constexpr std::array<std::uint8_t, 4> kZero{};
+  std::uint32_t crc = 0xFFFFFFFFu;
+  crc = crc32_more(crc, bytes.first(kChecksumAt));
+  crc = crc32_more(crc, kZero);
+  crc = crc32_more(crc, bytes.subspan(kChecksumAt + kZero.size()));
+  return crc ^ 0xFFFFFFFFu;
 }
+
 // A journal names a few thousand files at most; anything far larger is no
 // journal of ours.
 constexpr long kLargestJournal = 64L * 1024 * 1024;
@@ -91,8 +96,7 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
   const bool current = head.magic.bytes == kMagic;
   if ((!current && head.magic.bytes != first) || head.finished > (current ? 2 : 1) ||
       head.board_kind < 1 || head.board_kind > 2 || head.operation < 1 || head.operation > 2 ||
-      head.board_number >= kBoardCount ||
-      (current && head.checksum != journal_checksum(bytes)))
+      head.board_number >= kBoardCount || (current && head.checksum != journal_checksum(bytes)))
     return std::nullopt;
   Journal journal;
   journal.finished = head.finished == 1;
