@@ -173,7 +173,8 @@ bool Compaction::run() {
   return true;
 }
 
-// Steps d to f for an entry that stays: i its old number, j its new one.
+// An entry that stays: its comment flag checked, its files renumbered and
+// its aliases followed; i its old number, j its new one.
 bool Compaction::keep_entry(int i, int j, store::FileEntry& entry) {
   if (entry.has_comment_file && !file_exists(path_of(i, "TXT"))) {
     report_.notice({Code::comment_missing, {entry.file_name.str()}});
@@ -223,7 +224,7 @@ void Compaction::move_alias_line(store::EntryHandle& target, int i, int j) {
   store::add_alias_line(target, new_identity_);
 }
 
-// Step e for an alias standing for an entry of another board: the entry it
+// An alias standing for an entry of another board, renumbered: the entry it
 // stands for, one alias further when that is an alias itself, lists the alias
 // under its new number.
 bool Compaction::follow_alias(int i, int j, const store::FileEntry& entry) {

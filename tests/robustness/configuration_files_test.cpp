@@ -1,7 +1,8 @@
 // Bad configuration files: KZ.BIN, CHANNEL.BIN and the board record and chain
 // files, each empty, one byte short, one record too long, garbage, and (for
-// the chains) looping or naming places twice. Each gives its specified result
-// or message and changes nothing but the files its operation owns.
+// the chains) looping or naming places twice. Each gives the program's own
+// result or message for it and changes nothing but the files its operation
+// owns.
 #include <memory>
 #include <span>
 #include <string>
