@@ -326,4 +326,20 @@ HostPath resolve_dos_path(std::string_view dos_path) {
   return result;
 }
 
+bool is_plain_dos_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+      (dot != std::string_view::npos && extension.empty()))
+    return false;
+  for (std::string_view part : {base, extension})
+    for (unsigned char c : part)
+      if (c <= ' ' || c == 0x7F ||
+          std::string_view("\\/:*?\"<>|.").find(static_cast<char>(c)) != std::string_view::npos)
+        return false;
+  return true;
+}
+
 }  // namespace platform

@@ -61,6 +61,11 @@ struct HostPath {
 // Translates a DOS path. A drive without medium also sets drive_not_ready.
 HostPath resolve_dos_path(std::string_view dos_path);
 
+// Whether `name` is one plain DOS name "NAME.EXT": 1-8 bytes, and optionally
+// a dot and 1-3 more, none of them a separator, a dot, a wildcard, a blank or
+// a control (what a journal or an undo record may name).
+bool is_plain_dos_name(std::string_view name);
+
 // The status (lstat) of what a resolved path names; false when there is
 // nothing there. Taken from the lookup when it has it, relative to a held
 // directory when the path is in one. Internal to platform/.

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,11 +88,6 @@ ino_t inode_of(int directory, const std::string& name) {
   return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_ino : 0;
 }
 
-bool present(int directory, const std::string& name) {
-  struct stat status {};
-  return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 bool same_directory(int a, int b) {
   struct stat first {
   }, second{};
@@ -138,7 +132,7 @@ std::string free_scratch_name(int directory) {
   std::string name;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     name = scratch_name(attempt);
-    if (!present(directory, name)) break;
+    if (inode_of(directory, name) == 0) break;
   }
   return name;
 }
@@ -466,6 +460,19 @@ bool Transaction::write_through_scratch_files() {
   return true;
 }
 
+namespace {
+
+// What a line of the undo record stands for: replaced, new, deleted, moved.
+char record_letter(Transaction::Change::Kind kind) {
+  using Kind = Transaction::Change::Kind;
+  return kind == Kind::replace  ? 'R'
+         : kind == Kind::create ? 'N'
+         : kind == Kind::remove ? 'D'
+                                : 'M';
+}
+
+}  // namespace
+
 // One line per change in the record's directory: what it is, its names and
 // the inode that tells whether it has been made.
 bool Transaction::write_undo_record() {
@@ -476,30 +483,16 @@ bool Transaction::write_undo_record() {
     if (change->directory < 0 || !same_directory(change->directory, directory)) continue;
     if (change->kind == Change::Kind::rename && !same_directory(change->to_directory, directory))
       continue;
-    char line[128];
-    const auto inode = static_cast<unsigned long long>(change->inode);
-    switch (change->kind) {
-      case Change::Kind::replace:
-        change->keep = change->scratch;
-        std::snprintf(line, sizeof line, "R %s %s %llu\n", change->name.c_str(),
-                      change->scratch.c_str(), inode);
-        break;
-      case Change::Kind::create:
-        std::snprintf(line, sizeof line, "N %s %s %llu\n", change->name.c_str(),
-                      change->scratch.c_str(), inode);
-        break;
-      case Change::Kind::remove:
-        change->scratch = free_scratch_name(change->directory);
-        std::snprintf(line, sizeof line, "D %s %s %llu\n", change->name.c_str(),
-                      change->scratch.c_str(), inode);
-        break;
-      case Change::Kind::rename:
-        std::snprintf(line, sizeof line, "M %s %s %llu\n", change->name.c_str(),
-                      change->to_name.c_str(), inode);
-        break;
-      case Change::Kind::null_device:
-        continue;
-    }
+    if (change->kind == Change::Kind::null_device) continue;
+    // A removal's old bytes go to a name chosen now, so that the record has it.
+    if (change->kind == Change::Kind::remove)
+      change->scratch = free_scratch_name(change->directory);
+    const std::string& other =
+        change->kind == Change::Kind::rename ? change->to_name : change->scratch;
+    char line[160];
+    std::snprintf(line, sizeof line, "%c %s %s %llu\n", record_letter(change->kind),
+                  change->name.c_str(), other.c_str(),
+                  static_cast<unsigned long long>(change->inode));
     record += line;
   }
   char end[32];
@@ -866,22 +859,6 @@ bool Transaction::write_through_adopted() {
 
 namespace {
 
-// Whether `name` is a plain DOS name of one directory: 1-8 characters, an
-// optional dot and 1-3 more, none of them a separator, a blank or a control.
-bool plain_dos_name(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-  if (dot != std::string_view::npos && extension.empty()) return false;
-  for (unsigned char c : name.substr(0, dot == std::string_view::npos ? name.size() : dot)) {
-    if (c <= ' ' || c == '\\' || c == '/' || c == ':' || c == '.' || c == 0x7F) return false;
-  }
-  for (unsigned char c : extension)
-    if (c <= ' ' || c == '\\' || c == '/' || c == ':' || c == '.' || c == 0x7F) return false;
-  return true;
-}
-
 struct UndoLine {
   char kind;
   std::string name, other;
@@ -918,7 +895,7 @@ std::optional<std::vector<UndoLine>> parse_undo_record(const std::string& text) 
     UndoLine parsed{kind, name, other, static_cast<ino_t>(inode)};
     const bool scratch_other = kind == 'R' || kind == 'N' || kind == 'D';
     if (std::string_view("RNDM").find(kind) == std::string_view::npos ||
-        !plain_dos_name(parsed.name) || !plain_dos_name(parsed.other) ||
+        !is_plain_dos_name(parsed.name) || !is_plain_dos_name(parsed.other) ||
         (scratch_other && !is_scratch_name(parsed.other)))
       return std::nullopt;
     lines.push_back(std::move(parsed));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "store/board_message.h"
 #include "store/path_join.h"
@@ -139,36 +141,6 @@ std::string kept_directory_path(std::string_view home) {
 
 namespace {
 
-bool is_name_byte(unsigned char c) {
-  return c > ' ' && c != 0x7F &&
-         std::string_view("\\/:*?\"<>|.").find(static_cast<char>(c)) == std::string_view::npos;
-}
-
-// "NAME.EXT": 1-8 bytes, and optionally a dot and 1-3 more, none of them a
-// separator, a dot, a blank or a control.
-bool plain_dos_name(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3 ||
-      (dot != std::string_view::npos && extension.empty()))
-    return false;
-  for (std::string_view part : {base, extension})
-    for (unsigned char c : part)
-      if (!is_name_byte(c)) return false;
-  return true;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The components of a DOS path after its drive ("A:\\X\\Y" gives X, Y), or
 // nothing when it has no drive, is not absolute or a component is empty.
 std::optional<std::vector<std::string_view>> components(std::string_view path) {
@@ -195,25 +167,27 @@ std::optional<std::vector<std::string_view>> components(std::string_view path) {
 
 bool in_directory(std::string_view path, std::string_view directory) {
   return path.size() > directory.size() + 1 &&
-         same_ignoring_case(path.substr(0, directory.size()), directory) &&
+         platform::equals_ignoring_ascii_case(path.substr(0, directory.size()), directory) &&
          path[directory.size()] == '\\';
 }
 
 // A file of the home, or of a board directory of the journal's kind.
 bool run_file(std::string_view path, std::string_view home, JournalBoardKind kind) {
   const auto parts = components(path);
-  if (!parts || parts->empty() || !plain_dos_name(parts->back())) return false;
+  if (!parts || parts->empty() || !platform::is_plain_dos_name(parts->back())) return false;
   if (in_directory(path, home) && path.find('\\', home.size() + 1) == std::string_view::npos)
     return true;
   const char* area = kind == JournalBoardKind::message ? "MESS" : "FILE";
-  return parts->size() == 3 && same_ignoring_case((*parts)[0], area) && plain_dos_name((*parts)[1]);
+  return parts->size() == 3 && platform::equals_ignoring_ascii_case((*parts)[0], area) &&
+         platform::is_plain_dos_name((*parts)[1]);
 }
 
 bool kept_copy(std::string_view path, std::string_view home) {
   const std::string kept = kept_directory_path(home);
   if (!in_directory(path, kept)) return false;
   const std::string_view name = path.substr(kept.size() + 1);
-  if (name.size() != 12 || !same_ignoring_case(name.substr(8), ".KPT")) return false;
+  if (name.size() != 12 || !platform::equals_ignoring_ascii_case(name.substr(8), ".KPT"))
+    return false;
   for (char c : name.substr(0, 8))
     if (c < '0' || c > '9') return false;
   return true;
@@ -233,9 +207,10 @@ std::optional<std::string> journal_path_problem(const Journal& journal, std::str
   for (const JournalStep& step : journal.steps) {
     if (!run_file(step.path, home, journal.board_kind)) return step.path;
     const std::string_view directory = directory_part(step.path);
-    if (journal.board_kind == JournalBoardKind::message && !same_ignoring_case(directory, home)) {
+    if (journal.board_kind == JournalBoardKind::message &&
+        !platform::equals_ignoring_ascii_case(directory, home)) {
       if (board_directory.empty()) board_directory = directory;
-      if (!same_ignoring_case(directory, board_directory)) return step.path;
+      if (!platform::equals_ignoring_ascii_case(directory, board_directory)) return step.path;
     }
     switch (step.action) {
       case StepAction::restore:
@@ -243,7 +218,8 @@ std::optional<std::string> journal_path_problem(const Journal& journal, std::str
         break;
       case StepAction::rename:
         if (!run_file(step.other, home, journal.board_kind) ||
-            !same_ignoring_case(directory_part(step.other), directory_part(step.path)))
+            !platform::equals_ignoring_ascii_case(directory_part(step.other),
+                                                  directory_part(step.path)))
           return step.other;
         break;
       case StepAction::absent:

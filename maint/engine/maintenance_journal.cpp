@@ -52,18 +52,9 @@ bool exists(const std::string& path) {
   return platform::file_state(path).present;
 }
 
-// "~KZ12345.$$$": the scratch file of a save that was cut off (a name the
-// host's own files never take).
-bool is_save_scratch(std::string_view name) {
-  if (name.size() != 12 || !name.starts_with("~KZ") || !name.ends_with(".$$$")) return false;
-  for (char c : name.substr(3, 5))
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 void remove_save_scratch_files(const std::string& directory) {
   for (const std::string& name : platform::directory_names(directory))
-    if (is_save_scratch(name)) platform::remove_file(directory + name);
+    if (platform::is_scratch_name(name)) platform::remove_file(directory + name);
 }
 
 }  // namespace
