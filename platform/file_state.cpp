@@ -73,16 +73,6 @@ bool make_private_directory(std::string_view dos_path) {
   return true;
 }
 
-bool remove_directory(std::string_view dos_path) {
-  const std::optional<std::string> path = host_path(dos_path);
-  if (!path) return false;
-  directory_listing::Update update;
-  update.remove(*path);
-  if (rmdir(path->c_str()) != 0) return false;
-  update.done();
-  return true;
-}
-
 std::uint64_t sample_checksum(std::string_view dos_path) {
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) return 0;

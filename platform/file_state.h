@@ -46,7 +46,6 @@ bool make_private_directory(std::string_view dos_path);
 // there; false when the name is a link or no directory (left as it is) or a
 // file could not be removed.
 bool remove_private_directory(std::string_view dos_path);
-bool remove_directory(std::string_view dos_path);
 // The names in a directory (without "." and ".."), in no particular order.
 std::vector<std::string> directory_names(std::string_view dos_path);
 

@@ -181,9 +181,8 @@ BoardTreeResult BoardTree::save(const BoardProgress& progress) {
   if (!result.ok) return result;
   if (!stage_chain_file(transaction) || !transaction.commit()) {
     result.ok = false;
-    result.problem = transaction.result();
     result.failed_file =
-        result.problem.path == chain_file_name_ ? chain_file_name_ : record_file_name_;
+        transaction.result().path == chain_file_name_ ? chain_file_name_ : record_file_name_;
     // A record file that could not be made durable counts against its last record.
     if (result.failed_file == record_file_name_)
       result.message = format(kind_.records_unwritable, kBoardCount - 1);
@@ -195,7 +194,7 @@ BoardTreeResult BoardTree::stage_records(platform::Transaction& transaction,
                                          const BoardProgress& progress) {
   force_top_values();
   close_record_file();
-  if (read_only_) return {false, format(kind_.records_unwritable, 0), false, record_file_name_, {}};
+  if (read_only_) return {false, format(kind_.records_unwritable, 0), false, record_file_name_};
   // Whatever an old record file holds after the 256 records stays, as it would
   // under record-by-record writes.
   std::vector<std::uint8_t> rest;
@@ -227,8 +226,7 @@ BoardTreeResult BoardTree::stage_records(platform::Transaction& transaction,
   else if (!file->flush())
     failed_at = kBoardCount - 1;
   if (failed_at == kBoardCount) return {};
-  return {false, format(kind_.records_unwritable, failed_at), false, record_file_name_,
-          transaction.failed() ? transaction.result() : platform::last_save_problem()};
+  return {false, format(kind_.records_unwritable, failed_at), false, record_file_name_};
 }
 
 void BoardTree::force_top_values() {

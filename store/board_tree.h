@@ -52,9 +52,8 @@ struct BoardTreeResult {
   // memory is only part of what the chain file held.
   bool chain_damaged = false;
   // Save only: the file that failed or was refused (the record file or the
-  // chain file; neither was written), and why.
+  // chain file; neither was written). last_save_problem() says why.
   std::string failed_file;
-  platform::FileResult problem;
 };
 
 using BoardPrint = std::function<void(std::string_view)>;
