@@ -13,8 +13,8 @@
 #include <map>
 #include <regex>
 
-#include "maint/engine/board_list_model.h"
 #include "maint/commands/prune_count.h"
+#include "maint/engine/board_list_model.h"
 #include "maint/kzm_process.h"
 #include "maint/maintenance_main.h"
 #include "maint_fixture.h"
@@ -44,15 +44,7 @@ struct Row {
 
 class CommandLineRuns : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kzgen::Settings settings;
-    settings.output_directory = tree_.path("generated");
-    settings.messages = 40;
-    settings.text_bytes = 40000;
-    settings.users = 12;
-    settings.files = 12;
-    generated_ = kzgen::generate_home(settings);
-  }
+  void SetUp() override { generated_ = testing_support::small_home(tree_.path("generated")); }
 
   // A fresh copy of the generated drive A.
   std::string copy(const std::string& name) const {

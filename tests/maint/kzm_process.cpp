@@ -73,6 +73,16 @@ KzmRun run_kzm(const std::string& arguments, const std::string& home, const std:
   return run;
 }
 
+kzgen::HomeSummary small_home(const std::string& directory) {
+  kzgen::Settings settings;
+  settings.output_directory = directory;
+  settings.messages = 40;
+  settings.text_bytes = 40000;
+  settings.users = 12;
+  settings.files = 12;
+  return kzgen::generate_home(settings);
+}
+
 std::map<std::string, std::string> drive_files(const std::string& root) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;

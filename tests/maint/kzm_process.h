@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "tools/kzgen/generator.h"
+
 namespace testing_support {
 
 struct KzmRun {
@@ -26,6 +28,10 @@ struct KzmStreams {
   Sink out = Sink::file, err = Sink::file;
   long file_size_limit = 0;  // RLIMIT_FSIZE in bytes for KZM's every file; 0: none
 };
+
+// A small kzgen home in `directory`: 40 messages and 12 file entries on its
+// largest boards, 12 users; quick to copy for each run of a table.
+kzgen::HomeSummary small_home(const std::string& directory);
 
 // Every file below a drive root, relative path -> bytes. The journal and its
 // kept copies carry the run's start time, so they are left out.

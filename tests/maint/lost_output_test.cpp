@@ -50,15 +50,7 @@ struct Row {
 
 class LostOutput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kzgen::Settings settings;
-    settings.output_directory = tree_.path("generated");
-    settings.messages = 40;
-    settings.text_bytes = 40000;
-    settings.users = 12;
-    settings.files = 12;
-    generated_ = kzgen::generate_home(settings);
-  }
+  void SetUp() override { generated_ = testing_support::small_home(tree_.path("generated")); }
 
   // Runs the row on a fresh copy of drive A in `name`/A, `name` being the
   // work directory that holds the captured output and the log.
