@@ -26,12 +26,9 @@ using platform::FileProblem;
 using platform::fault_injection::Action;
 using platform::fault_injection::Countdown;
 using platform::fault_injection::Operation;
+using testing_support::bytes_of;
 using testing_support::ScopedDrives;
 using testing_support::TempTree;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 class SafeSaveTest : public testing::Test {
  protected:

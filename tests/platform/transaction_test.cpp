@@ -28,15 +28,12 @@ using platform::Transaction;
 using platform::fault_injection::Action;
 using platform::fault_injection::Countdown;
 using platform::fault_injection::Operation;
+using testing_support::bytes_of;
 using testing_support::ScopedDrives;
 using testing_support::TempTree;
 
 // The directory's files by name, with their bytes.
 using Files = std::map<std::string, std::string>;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // One transaction of the table: the files before, the changes, the files after.
 struct Plan {

@@ -2,7 +2,9 @@
 // in it. Helpers write and read whole files by host path.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +29,11 @@ class TempTree {
  private:
   std::string root_;
 };
+
+// A text's bytes, for the file layer's byte spans.
+inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // Sets (or with nullptr unsets) an environment variable for the life of the
 // object and puts the old value back afterwards.
