@@ -60,9 +60,7 @@ std::string reference(const BoardTree& tree, const Written& written, int p) {
 
 // A board name is always written in double quotes.
 std::string quoted_name(std::string_view name) {
-  std::string value = definition_value(name);
-  if (!value.empty() && value.front() == '"') return value;
-  return "\"" + value + "\"";
+  return definition_value(name, true);
 }
 
 const char* const kRule = ";--------------------------------------------------\n";

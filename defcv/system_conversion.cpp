@@ -361,8 +361,8 @@ int binary_to_text(Converter& converter) {
 
 }  // namespace
 
-std::string definition_value(std::string_view text) {
-  bool needs_quotes = false;
+std::string definition_value(std::string_view text, bool always_quoted) {
+  bool needs_quotes = always_quoted;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
@@ -373,10 +373,13 @@ std::string definition_value(std::string_view text) {
       needs_quotes = true;
     }
   }
-  // A field cut at its width can end in half a double-byte character; written
-  // out, that lone first byte would swallow the separator after it.
+  // A field cut at its width can end in half a double-byte character. Written
+  // last, after any closing quote, that lone first byte takes the separator
+  // after it as its pair, and the reader's trimming of the value gives the
+  // byte back alone; inside the quotes it would take the closing quote.
   std::string value(text.substr(0, i));
-  return needs_quotes ? "\"" + value + "\"" : value;
+  if (needs_quotes) value = "\"" + value + "\"";
+  return value.append(text.substr(i));
 }
 
 std::string system_definition_text(const store::SystemRecord& s) {

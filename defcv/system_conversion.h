@@ -16,6 +16,6 @@ std::string system_definition_text(const store::SystemRecord& system);
 
 // A text value as a definition line carries it: in double quotes when it holds
 // a blank, a tab or ';' that would otherwise end the token.
-std::string definition_value(std::string_view text);
+std::string definition_value(std::string_view text, bool always_quoted = false);
 
 }  // namespace defcv

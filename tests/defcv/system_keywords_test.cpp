@@ -109,8 +109,8 @@ TEST(SystemDefinitionText, QuotesValuesThatWouldNotReadBack) {
       {"semi;colon", "\"semi;colon\""},
       {"\x81\x40全角", "\x81\x40全角"},  // a full-width blank is no separator
       {"say \"hi\"", "\"say \"hi\"\""},  // a double quote is written as it is
-      {"cut\x82", "cut"},                // half a double-byte character is left out
-      {"cut \x82", "\"cut \""},
+      {"cut\x82", "cut\x82"},            // half a double-byte character is kept, last
+      {"cut \x82", "\"cut \"\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(defcv::definition_value(c.text), c.written) << c.text;
 }

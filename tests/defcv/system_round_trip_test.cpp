@@ -62,7 +62,9 @@ class RandomRecord {
 
   // Any text without a double quote and without a trailing blank, made of
   // whole characters: blanks, tabs and ';' inside, double-byte characters
-  // (some with 0x5C or 0x40 as their second byte) and single-byte katakana.
+  // (some with 0x5C or 0x40 as their second byte) and single-byte katakana;
+  // now and then it ends in half a double-byte character, as a field cut at
+  // its width does.
   std::string text_of_at_most(std::size_t width) {
     static const char* pieces[] = {"A",        "z",        "9",  " ", "\t", ";",       "\\",
                                    "\x83\x5C", "\x81\x40", "漢", "ｶ", "-",  "\x88\x9F"};
@@ -74,6 +76,7 @@ class RandomRecord {
       value += piece;
     }
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    if (value.size() < length && random_() % 4 == 0) value += '\x89';
     return value;
   }
 
