@@ -62,6 +62,7 @@ std::vector<std::uint8_t> encode_journal(const Journal& journal) {
   head.board_kind = static_cast<std::uint8_t>(journal.board_kind);
   head.board_number = static_cast<std::uint16_t>(journal.board_number);
   head.operation = static_cast<std::uint8_t>(journal.operation);
+  head.several_boards = journal.several_boards ? 1 : 0;
   head.started = journal.started;
   head.step_count = static_cast<std::uint32_t>(journal.steps.size());
   std::vector<std::uint8_t> bytes(kJournalHeadSize);
@@ -98,7 +99,8 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
   const bool current = head.magic.bytes == kMagic;
   if ((!current && head.magic.bytes != first) || head.finished > (current ? 2 : 1) ||
       head.board_kind < 1 || head.board_kind > 2 || head.operation < 1 || head.operation > 2 ||
-      head.board_number >= kBoardCount || (current && head.checksum != journal_checksum(bytes)))
+      head.board_number >= kBoardCount || head.several_boards > 1 ||
+      (current && head.checksum != journal_checksum(bytes)))
     return std::nullopt;
   Journal journal;
   journal.finished = head.finished == 1;
@@ -106,6 +108,7 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
   journal.board_kind = static_cast<JournalBoardKind>(head.board_kind);
   journal.board_number = head.board_number;
   journal.operation = static_cast<JournalOperation>(head.operation);
+  journal.several_boards = head.several_boards == 1;
   journal.started = head.started;
   std::size_t at = kJournalHeadSize;
   for (std::uint32_t n = 0; n < head.step_count; ++n) {
@@ -201,13 +204,13 @@ std::string_view directory_part(std::string_view path) {
 }  // namespace
 
 std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home) {
-  // A prune writes in its own board's directory only; a compaction also in
-  // those of the boards whose aliases it re-points.
+  // A prune of one board writes in that board's directory only; a compaction
+  // also in those of the boards whose aliases it re-points.
   std::string_view board_directory;
   for (const JournalStep& step : journal.steps) {
     if (!run_file(step.path, home, journal.board_kind)) return step.path;
     const std::string_view directory = directory_part(step.path);
-    if (journal.board_kind == JournalBoardKind::message &&
+    if (journal.board_kind == JournalBoardKind::message && !journal.several_boards &&
         !platform::equals_ignoring_ascii_case(directory, home)) {
       if (board_directory.empty()) board_directory = directory;
       if (!platform::equals_ignoring_ascii_case(directory, board_directory)) return step.path;

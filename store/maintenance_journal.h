@@ -14,7 +14,9 @@
 //         9  1  board kind: 1 message board, 2 file board
 //        10  2  board number (place in its tree)
 //        12  1  operation: 1 prune, 2 compaction
-//        13  3  reserved, 0
+//        13  1  1 when the run is a command's over several boards (the board
+//               number is then its first board's), else 0
+//        14  2  reserved, 0
 //        16  8  start of the run, seconds since 1970
 //        24  4  number of steps
 //        28  4  CRC-32 of the whole journal with these four bytes 0 (version 1: 0)
@@ -40,7 +42,8 @@
 //
 // A journal is acted on only when its checksum holds and every path in it is
 // one that a run of its kind writes (journal_path_problem): a file of the home,
-// a file of a board directory of its kind, a kept copy of KZMKEEP.
+// a file of a board directory of its kind (of its one board for a prune of one
+// board), a kept copy of KZMKEEP.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +74,8 @@ struct JournalHead {
   std::uint8_t board_kind = 0;
   std::uint16_t board_number = 0;
   std::uint8_t operation = 0;
-  Bytes<3> reserved_13;
+  std::uint8_t several_boards = 0;
+  Bytes<2> reserved_14;
   std::int64_t started = 0;
   std::uint32_t step_count = 0;
   std::uint32_t checksum = 0;
@@ -85,7 +89,8 @@ constexpr void visit_fields(Head& h, Visit&& v) {
   v(9, h.board_kind);
   v(10, h.board_number);
   v(12, h.operation);
-  v(13, h.reserved_13);
+  v(13, h.several_boards);
+  v(14, h.reserved_14);
   v(16, h.started);
   v(24, h.step_count);
   v(28, h.checksum);
@@ -132,7 +137,8 @@ struct Journal {
   bool finished = false;
   bool undoing = false;  // an undo (or recovery) of the run has begun
   JournalBoardKind board_kind = JournalBoardKind::message;
-  int board_number = 0;
+  int board_number = 0;  // the board, or the first of several
+  bool several_boards = false;
   JournalOperation operation = JournalOperation::prune;
   std::int64_t started = 0;
   std::vector<JournalStep> steps;
@@ -152,7 +158,8 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes);
 // The first path of the journal that no run of its kind on this home writes,
 // or nothing when every one is: a plain DOS name (8.3, no "." or "..") in the
 // home; in one board directory "<drive>:\MESS\<label>" for a message board
-// journal, in any "<drive>:\FILE\<label>" for a file board journal; a kept
+// journal of one board, in any "<drive>:\MESS\<label>" for one of several,
+// in any "<drive>:\FILE\<label>" for a file board journal; a kept
 // copy "<home>\KZMKEEP\nnnnnnnn.KPT"; a new name in the directory of the
 // file renamed. Case is ignored.
 std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home);

@@ -2,7 +2,8 @@
 // terminal and ends with an exit code; "KZM" alone is the full-screen program.
 //
 //   KZM list [--json]
-//   KZM prune BOARD (--remove N | --keep N | --before YYYY-MM-DD) [--dry-run] [--json]
+//   KZM prune (BOARD | --all) (--remove N | --keep N | --before YYYY-MM-DD |
+//             --older-than DAYS) [--dry-run] [--json]     (--remove: one board only)
 //   KZM compact (BOARD | --all) [--dry-run] [--json]
 //   KZM check [BOARD...] [--json]
 //   KZM undo [--dry-run] [--json]
@@ -32,7 +33,7 @@ enum ExitCode : int {
 enum class Command { list, prune, compact, check, undo };
 
 // How a prune says how many messages go.
-enum class PruneBy { remove, keep, before };
+enum class PruneBy { remove, keep, before, older_than };
 
 struct Date {
   int year = 0, month = 0, day = 0;
@@ -41,9 +42,9 @@ struct Date {
 struct Arguments {
   Command command = Command::list;
   std::vector<std::string> boards;  // as typed: labels or numbers
-  bool all = false;                 // compact --all
+  bool all = false;                 // prune --all, compact --all
   PruneBy prune_by = PruneBy::remove;
-  int count = 0;  // --remove N / --keep N
+  int count = 0;  // --remove N / --keep N / --older-than DAYS
   Date before;    // --before
   bool dry_run = false;
   bool json = false;

@@ -23,9 +23,9 @@ struct CommandShape {
 constexpr CommandShape kShapes[] = {
     {"list", Command::list, "usage: KZM list [--json] [--log FILE]", false, false, false, false},
     {"prune", Command::prune,
-     "usage: KZM prune BOARD (--remove N | --keep N | --before YYYY-MM-DD) [--dry-run] [--json] "
-     "[--log FILE]",
-     true, true, false, true},
+     "usage: KZM prune (BOARD | --all) (--remove N | --keep N | --before YYYY-MM-DD | "
+     "--older-than DAYS) [--dry-run] [--json] [--log FILE]",
+     true, true, true, true},
     {"compact", Command::compact,
      "usage: KZM compact (BOARD | --all) [--dry-run] [--json] [--log FILE]", true, true, true,
      false},
@@ -43,7 +43,9 @@ constexpr const char* kNoBoardWanted = "KZM: %s にボードは指定できま�
 constexpr const char* kBoardMissing = "KZM: ボードを指定してください";
 constexpr const char* kOneBoard = "KZM: ボードは一つだけ指定してください";
 constexpr const char* kBoardOrAll = "KZM: ボードか --all のどちらか一つを指定してください";
-constexpr const char* kOneCount = "KZM: --remove、--keep、--before のどれか一つを指定してください";
+constexpr const char* kOneCount =
+    "KZM: --remove、--keep、--before、--older-than のどれか一つを指定してください";
+constexpr const char* kRemoveOneBoard = "KZM: --remove は --all と一緒には使えません";
 constexpr const char* kBadCount = "KZM: %s %s は %d 以上の整数ではありません";
 constexpr const char* kBadDate = "KZM: --before %s は YYYY-MM-DD の日付ではありません";
 
@@ -133,8 +135,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& words) {
     } else if (word == "--all" && shape->takes_all) {
       if (!flag(a.all, true) || !parsed.error.empty()) return parsed;
     } else if (word == "--log" ||
-               (shape->takes_prune_count &&
-                (word == "--remove" || word == "--keep" || word == "--before"))) {
+               (shape->takes_prune_count && (word == "--remove" || word == "--keep" ||
+                                             word == "--before" || word == "--older-than"))) {
       if (i + 1 >= words.size()) return fail(store::format(kMissingValue, word.c_str()));
       const std::string& value = words[++i];
       if (word == "--log") {
@@ -155,7 +157,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& words) {
         const auto n = whole_number(value);
         if (!n || (remove && *n < 1))
           return fail(store::format(kBadCount, word.c_str(), value.c_str(), remove ? 1 : 0));
-        a.prune_by = remove ? PruneBy::remove : PruneBy::keep;
+        a.prune_by = remove             ? PruneBy::remove
+                     : word == "--keep" ? PruneBy::keep
+                                        : PruneBy::older_than;
         a.count = *n;
       }
     } else if (word.starts_with("-") && word != "-") {
@@ -168,9 +172,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& words) {
   }
   switch (a.command) {
     case Command::prune:
-      if (a.boards.empty()) return fail(kBoardMissing);
+      if (a.all && !a.boards.empty()) return fail(kBoardOrAll);
+      if (a.boards.empty() && !a.all) return fail(kBoardMissing);
       if (a.boards.size() > 1) return fail(kOneBoard);
       if (!count_seen) return fail(kOneCount);
+      // A count to remove fits one board's range, not every board's.
+      if (a.all && a.prune_by == PruneBy::remove) return fail(kRemoveOneBoard);
       break;
     case Command::compact:
       if (a.boards.size() + (a.all ? 1 : 0) != 1)

@@ -5,6 +5,8 @@
 // engine's forecast, found by reading only.
 #include "maint/commands/maintenance_runs.h"
 
+#include <algorithm>
+
 #include "maint/commands/command_line.h"
 #include "maint/commands/command_report.h"
 #include "maint/commands/json.h"
@@ -43,15 +45,6 @@ constexpr const char* kCompacted = "%s: %d 個のエントリを %d 個に詰め
 constexpr const char* kWouldCompact = "%s: %d 個のエントリを詰めます";
 constexpr const char* kCompactedAll = "%d 個のファイルボードを詰めました";
 constexpr const char* kWouldCompactAll = "%d 個のファイルボードを詰めます";
-
-// An unfinished or unreadable journal of an earlier run: no run starts, and
-// nothing is changed (kRefused after its line), as the screens refuse.
-int refuse_while_journal_stands(const std::string& home, bool dry_run, CommandOutput& out) {
-  const std::string refusal = run_refusal(home, dry_run);
-  if (refusal.empty()) return 0;
-  out.notice("KZM: " + refusal);
-  return kRefused;
-}
 
 int code_of(PruneResult result) {
   return result == PruneResult::done      ? kDone
@@ -126,6 +119,14 @@ JsonObject prune_json(const PruneSummary& board, bool dry_run) {
 
 }  // namespace
 
+// No run starts, and nothing is changed, as the screens refuse.
+int refuse_while_journal_stands(const std::string& home, bool dry_run, CommandOutput& out) {
+  const std::string refusal = run_refusal(home, dry_run);
+  if (refusal.empty()) return 0;
+  out.notice("KZM: " + refusal);
+  return kRefused;
+}
+
 std::string nothing_to_prune_json(const PruneSummary& board, bool dry_run) {
   return prune_json(board, dry_run)
       .number("removed", 0)
@@ -134,7 +135,8 @@ std::string nothing_to_prune_json(const PruneSummary& board, bool dry_run) {
       .str();
 }
 
-int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, CommandOutput& out) {
+BoardRun prune_one_board(MaintenanceRecords& records, int number, int n, bool dry_run,
+                         CommandOutput& out, RunJournal* batch) {
   store::MessageBoardRecord& board = records.message_boards[number];
   const std::string label = board.label.str();
   const PruneSummary summary{number, label, board.first_number, board.last_number,
@@ -144,6 +146,7 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
           platform::File::open(store::message_header_path(board), platform::Intent::read))
     plan = plan_removal(*headers, board, n);
   const int removed_last = board.number_at_position(n - 1);
+  const std::size_t first_message = out.message_count();
   CommandReport report(out);
   PruneForecast forecast;
   // A problem here is the run's own refusal: a dry run says it, a run meets it.
@@ -180,40 +183,60 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
       out.line(store::format(kPointerIdLine, change.position, change.id.c_str(), change.before,
                              change.after));
   };
-  auto refuse = [&](int code) {
-    out.set_json(json.text("result", code == kRefused ? "refused" : "failed")
-                     .number("exit_code", code)
-                     .raw("messages", out.messages_json())
-                     .str());
-    return code;
+  auto ended = [&](int code, const char* result, std::string said = {}) {
+    return BoardRun{code,
+                    json.text("result", result)
+                        .number("exit_code", code)
+                        .raw("messages", out.messages_json(first_message))
+                        .str(),
+                    std::move(said)};
   };
-
-  const std::string home = platform::home_dos_directory();
-  if (int refused = refuse_while_journal_stands(home, dry_run, out)) return refuse(refused);
   if (dry_run) {
     if (problem) {
       report.error(*problem);
-      return refuse(kRefused);
+      return ended(kRefused, "refused");
     }
-    const std::string said =
+    std::string said =
         store::format(kWouldRemove, label.c_str(), n, board.first_number, removed_last);
     out.line(said);
     report_lines();
-    out.set_summary(said);
-    out.set_json(json.text("result", "would_remove").number("exit_code", kDone).str());
-    return kDone;
+    return ended(kDone, "would_remove", std::move(said));
   }
-  const int code = code_of(run_prune_phases({records.users, report}, board, plan));
-  if (code != kDone) return refuse(code);
-  const std::string said = store::format(kRemoved, label.c_str(), n);
+  const int code = code_of(run_prune_phases({records.users, report}, board, plan, batch));
+  if (code != kDone) return ended(code, code == kRefused ? "refused" : "failed");
+  std::string said = store::format(kRemoved, label.c_str(), n);
   out.line(said);
   report_lines();
-  out.set_summary(said);
-  out.set_json(json.text("result", "done")
-                   .number("exit_code", code)
-                   .raw("messages", out.messages_json())
-                   .str());
-  return code;
+  return ended(code, "done", std::move(said));
+}
+
+int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, CommandOutput& out) {
+  const std::string home = platform::home_dos_directory();
+  if (int refused = refuse_while_journal_stands(home, dry_run, out)) {
+    store::MessageBoardRecord& board = records.message_boards[number];
+    const PruneSummary summary{number, board.label.str(), board.first_number, board.last_number,
+                               board.message_count()};
+    out.set_json(prune_json(summary, dry_run)
+                     .number("removed", n)
+                     .text("result", "refused")
+                     .number("exit_code", refused)
+                     .raw("messages", out.messages_json())
+                     .str());
+    return refused;
+  }
+  BoardRun run = prune_one_board(records, number, n, dry_run, out, nullptr);
+  if (!run.summary.empty()) out.set_summary(run.summary);
+  out.set_json(std::move(run.json));
+  return run.code;
+}
+
+bool finish_batch(RunJournal& batch, CommandOutput& out, int& code) {
+  if (!batch.begun()) return true;
+  CommandReport report(out);
+  if (batch.finish()) return true;
+  report.error({engine::Code::journal, {batch.problem()}});
+  code = take_back_failed_run(batch, report) ? kFailedPartWay : kNotTakenBack;
+  return false;
 }
 
 int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
@@ -238,11 +261,11 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
       if (auto problem = forecast_compaction(records.file_boards, number, forecast)) {
         if (problem->code != engine::Code::no_files) {
           report.error(*problem);
-          code = kRefused;
+          code = std::max<int>(code, kRefused);
           board_json.push_back(json.text("result", "refused")
                                    .raw("messages", out.messages_json(first_message))
                                    .str());
-          break;
+          continue;
         }
         report.notice(*problem);
         board_json.push_back(
@@ -267,14 +290,18 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
       continue;
     }
     if (result != CompactionResult::done) {
-      code = result == CompactionResult::refused  ? kRefused
-             : result == CompactionResult::failed ? kFailedPartWay
-                                                  : kNotTakenBack;
-      board_json.push_back(json.text("result", code == kRefused         ? "refused"
-                                               : code == kFailedPartWay ? "failed"
-                                                                        : "not_taken_back")
+      const int board_code = result == CompactionResult::refused  ? kRefused
+                             : result == CompactionResult::failed ? kFailedPartWay
+                                                                  : kNotTakenBack;
+      code = std::max(code, board_code);
+      board_json.push_back(json.text("result", board_code == kRefused         ? "refused"
+                                               : board_code == kFailedPartWay ? "failed"
+                                                                              : "not_taken_back")
                                .raw("messages", out.messages_json(first_message))
                                .str());
+      // A refused board changed nothing, and the others go on; one that
+      // failed part-way has taken back the whole command.
+      if (board_code == kRefused) continue;
       break;
     }
     store::scan_file_entries_read_only(board);
@@ -285,15 +312,9 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
                              .raw("messages", out.messages_json(first_message))
                              .str());
   }
-  // The boards that were compacted (a later one refused changes none) are
+  // The boards that were compacted (one that was refused changed none) are
   // one run: its journal is finished now, or the whole is taken back.
-  if (batch.begun()) {
-    CommandReport report(out);
-    if (!batch.finish()) {
-      report.error({engine::Code::journal, {batch.problem()}});
-      code = take_back_failed_run(batch, report) ? kFailedPartWay : kNotTakenBack;
-    }
-  }
+  finish_batch(batch, out, code);
   if (boards.size() > 1 && code == kDone)
     summary =
         store::format(dry_run ? kWouldCompactAll : kCompactedAll, static_cast<int>(boards.size()));

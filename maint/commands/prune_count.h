@@ -6,6 +6,7 @@
 //   --before D   the records from the first on whose time stamp lies before
 //                the local midnight that starts day D, up to the first that
 //                does not
+//   --older-than DAYS  as --before the day DAYS days before today
 #pragma once
 
 #include <ctime>
@@ -27,5 +28,12 @@ RemovalCount removal_count(const store::MessageBoardRecord& board, const Argumen
 
 // Seconds since 1970 of local midnight at the start of the day.
 std::time_t local_midnight(const Date& day);
+
+// The day `days` days before the local day of `now`.
+Date days_before(std::time_t now, int days);
+
+// How many of the oldest records lie before `cut`, from the first on up to
+// the first that does not (the header file read for reading only).
+int count_older_than(const store::MessageBoardRecord& board, std::time_t cut);
 
 }  // namespace maint::commands

@@ -19,19 +19,14 @@ std::string untrusted(const std::string& home, bool reads_only) {
 }  // namespace
 
 std::string describe_board(MaintenanceRecords& records, const store::Journal& journal) {
-  std::string text = describe_operation(journal);
+  std::string label;
   store::BoardTree& tree = journal.board_kind == store::JournalBoardKind::message
                                ? static_cast<store::BoardTree&>(records.message_boards)
                                : records.file_boards;
-  if (tree.read_record(journal.board_number) == 0) {
-    const std::string label(tree.record(journal.board_number).label.view());
-    if (!label.empty()) {
-      const std::size_t space = text.find(" の");
-      if (space != std::string::npos) text.insert(space, " (" + label + ")");
-    }
-  }
+  if (tree.read_record(journal.board_number) == 0)
+    label = tree.record(journal.board_number).label.view();
   tree.close_record_file();
-  return text;
+  return describe_operation(journal, label);
 }
 
 std::optional<std::string> journal_refusal(const std::string& home, const store::Journal& journal,

@@ -178,8 +178,11 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
     journal_.operation = operation;
     journal_.started = static_cast<std::int64_t>(std::time(nullptr));
   }
+  const bool several_before = journal_.several_boards;
+  if (more && board_number != journal_.board_number) journal_.several_boards = true;
   if (!keep_and_save(from)) {
     if (more) {
+      journal_.several_boards = several_before;
       forget_plan_from(from);
     } else {
       discard(home_);
@@ -404,8 +407,11 @@ std::optional<std::string> board_directory_problem(const std::string& home,
                                                    const store::MessageBoardTree& messages,
                                                    const store::FileBoardTree& files) {
   std::vector<std::string> directories = {directory_of(store::journal_path(home))};
-  if (journal.board_kind == store::JournalBoardKind::message) {
+  if (journal.board_kind == store::JournalBoardKind::message && !journal.several_boards) {
     directories.push_back(store::message_board_path(messages[journal.board_number], ""));
+  } else if (journal.board_kind == store::JournalBoardKind::message) {
+    for (int b = 1; b < store::kBoardCount; ++b)
+      if (messages[b].in_use) directories.push_back(store::message_board_path(messages[b], ""));
   } else {
     for (int b = 1; b < store::kBoardCount; ++b)
       if (files[b].in_use) directories.push_back(store::file_board_path(files[b], ""));
@@ -430,13 +436,14 @@ std::vector<std::string> changed_since_run(const store::Journal& journal) {
   return changed;
 }
 
-std::string describe_operation(const store::Journal& journal) {
+std::string describe_operation(const store::Journal& journal, const std::string& label) {
   const bool prune = journal.operation == store::JournalOperation::prune;
-  return store::format("%s %d の%s",
-                       journal.board_kind == store::JournalBoardKind::message
-                           ? texts::kMessageBoards
-                           : texts::kFileBoards,
-                       journal.board_number, prune ? "メッセージ削除" : "ファイルヘッダ最適化");
+  return store::format(
+      "%s %d%s%s の%s",
+      journal.board_kind == store::JournalBoardKind::message ? texts::kMessageBoards
+                                                             : texts::kFileBoards,
+      journal.board_number, label.empty() ? "" : (" (" + label + ")").c_str(),
+      journal.several_boards ? " ほか" : "", prune ? "メッセージ削除" : "ファイルヘッダ最適化");
 }
 
 std::string describe_time(std::int64_t seconds) {

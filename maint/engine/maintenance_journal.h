@@ -134,8 +134,9 @@ void remove_leftovers(const std::string& home);
 // The files that changed since the finished run left them.
 std::vector<std::string> changed_since_run(const store::Journal& journal);
 
-// "メッセージボード 3 (NEWS) の削除、96/07/15 21:05" style description parts.
-std::string describe_operation(const store::Journal& journal);
+// "メッセージボード 3 (NEWS) のメッセージ削除" ("… 3 (NEWS) ほか の…" for a
+// command over several boards) and "96/07/15 21:05:09": description parts.
+std::string describe_operation(const store::Journal& journal, const std::string& label = "");
 std::string describe_time(std::int64_t seconds);
 
 }  // namespace maint

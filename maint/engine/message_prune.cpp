@@ -201,17 +201,20 @@ void plan_prune_files(RunJournal& journal, const store::UserRecordStore& users,
     journal.keep(file.substr(0, file.size() - 3) + "BAK", KeepAs::link);
     journal.keep(file, KeepAs::link);
   }
-  journal.keep(users.path(), KeepAs::link);
+  // In a command over several boards ID.DAT is kept once, as it was before
+  // the first of them.
+  if (!journal.planned(users.path())) journal.keep(users.path(), KeepAs::link);
 }
 
 PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
-                             const PrunePlan& plan) {
+                             const PrunePlan& plan, RunJournal* batch) {
   engine::Reporter& report = work.report;
   if (const auto problem = check_prune(work.users, board, plan)) {
     report.error(*problem);
     return PruneResult::refused;
   }
-  RunJournal journal(platform::home_dos_directory());
+  std::optional<RunJournal> own;
+  RunJournal& journal = batch != nullptr ? *batch : own.emplace(platform::home_dos_directory());
   plan_prune_files(journal, work.users, board);
   if (!journal.begin(store::JournalBoardKind::message, board.number,
                      store::JournalOperation::prune)) {
@@ -223,7 +226,8 @@ PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
   bool done = (board.one_line || move_message_text(report, board, plan, run)) &&
               move_and_adjust_headers(report, board, plan, run) &&
               adjust_user_pointers(work, board.number, plan, run);
-  if (done && !journal.finish()) {
+  // A command over several boards finishes its journal after the last.
+  if (done && batch == nullptr && !journal.finish()) {
     report.error({Code::journal, {journal.problem()}});
     done = false;
   }

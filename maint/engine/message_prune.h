@@ -73,9 +73,14 @@ enum class PruneResult {
   failed_kept,  // a phase failed and a file could not be put back: the journal stands
 };
 
-// Checks, journals and runs the phases for `board`.
+class RunJournal;
+
+// Checks, journals and runs the phases for `board`. With `batch`, the board
+// is one of a command's: its changes join that command's journal, which the
+// command finishes after its last board; a failure takes back the whole
+// command.
 PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
-                             const PrunePlan& plan);
+                             const PrunePlan& plan, RunJournal* batch = nullptr);
 
 // One user's read pointer that the run changes.
 struct PointerChange {

@@ -334,4 +334,45 @@ TEST_F(CommandRuns, CompactAllIsOneRunThatOneUndoGivesBack) {
   EXPECT_EQ(kzm("undo").code, 3);  // nothing left to undo
 }
 
+// "prune --all" leaves what one prune per board leaves, skips a board it
+// must refuse while the others are pruned, ends with the worst code, and is
+// one run that one undo gives back.
+TEST_F(CommandRuns, PruneAllIsEveryBoardsPruneInOneRun) {
+  std::vector<std::string> boards;
+  for (const auto& board : summary_.message_boards)
+    if (board.placed && board.count > 5) boards.push_back(store::format("MESS%03d", board.place));
+  ASSERT_GE(boards.size(), 3u);
+  const Files before = snapshot();
+  auto one_by_one = [&](const std::string& skipped) {
+    for (const std::string& board : boards) {
+      if (board == skipped) continue;
+      EXPECT_EQ(kzm("prune " + board + " --keep 5").code, 0) << board;
+    }
+    const Files after = snapshot();
+    restore();
+    return after;
+  };
+  const Files every_board = one_by_one(""), but_one = one_by_one(boards[1]);
+
+  const KzmRun run = kzm("prune --all --keep 5 --json");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(number_after(run.out, "boards_pruned"), static_cast<int>(boards.size())) << run.out;
+  EXPECT_EQ(differences(snapshot(), every_board), std::vector<std::string>{});
+  EXPECT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(snapshot(), before);
+
+  // A board whose header file cannot be read is refused; the others are done.
+  const std::string headers = tree_.path("A/MESS/" + boards[1] + "/MHEADER.DAT");
+  fs::rename(headers, headers + ".away");
+  fs::create_directory(headers);
+  const KzmRun partly = kzm("prune --all --keep 5");
+  EXPECT_EQ(partly.code, 3) << partly.err;
+  EXPECT_NE(partly.err.find(boards[1]), std::string::npos) << partly.err;
+  fs::remove(headers);
+  fs::rename(headers + ".away", headers);
+  EXPECT_EQ(differences(snapshot(), but_one), std::vector<std::string>{});
+  EXPECT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(snapshot(), before);
+}
+
 }  // namespace
