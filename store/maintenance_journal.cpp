@@ -98,7 +98,7 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes) {
   first[7] = kFirstVersion;
   const bool current = head.magic.bytes == kMagic;
   if ((!current && head.magic.bytes != first) || head.finished > (current ? 2 : 1) ||
-      head.board_kind < 1 || head.board_kind > 2 || head.operation < 1 || head.operation > 2 ||
+      head.board_kind < 1 || head.board_kind > 3 || head.operation < 1 || head.operation > 3 ||
       head.board_number >= kBoardCount || head.several_boards > 1 ||
       (current && head.checksum != journal_checksum(bytes)))
     return std::nullopt;
@@ -180,9 +180,18 @@ bool run_file(std::string_view path, std::string_view home, JournalBoardKind kin
   if (!parts || parts->empty() || !platform::is_plain_dos_name(parts->back())) return false;
   if (in_directory(path, home) && path.find('\\', home.size() + 1) == std::string_view::npos)
     return true;
-  const char* area = kind == JournalBoardKind::message ? "MESS" : "FILE";
-  return parts->size() == 3 && platform::equals_ignoring_ascii_case((*parts)[0], area) &&
-         platform::is_plain_dos_name((*parts)[1]);
+  if (parts->size() != 3 || !platform::is_plain_dos_name((*parts)[1])) return false;
+  const bool messages = platform::equals_ignoring_ascii_case((*parts)[0], "MESS");
+  const bool files = platform::equals_ignoring_ascii_case((*parts)[0], "FILE");
+  switch (kind) {
+    case JournalBoardKind::message:
+      return messages;
+    case JournalBoardKind::file:
+      return files;
+    case JournalBoardKind::both:
+      return messages || files;
+  }
+  return false;
 }
 
 bool kept_copy(std::string_view path, std::string_view home) {
@@ -264,7 +273,8 @@ bool board_files_blocked(std::string_view home, JournalBoardKind kind) {
     case JournalRead::ok:
       break;
   }
-  return !journal.finished && journal.board_kind == kind;
+  return !journal.finished &&
+         (journal.board_kind == kind || journal.board_kind == JournalBoardKind::both);
 }
 
 bool board_tree_blocked(std::string_view home, const BoardTree& tree) {

@@ -11,9 +11,10 @@
 //
 //   head  0  8  magic "KZMJNL", 0x1A, version 2 (1 is read as well)
 //         8  1  state: 0 running, 1 finished, 2 being undone
-//         9  1  board kind: 1 message board, 2 file board
+//         9  1  board kind: 1 message board, 2 file board, 3 both (a command
+//               that prunes message boards and compacts file boards)
 //        10  2  board number (place in its tree)
-//        12  1  operation: 1 prune, 2 compaction
+//        12  1  operation: 1 prune, 2 compaction, 3 both
 //        13  1  1 when the run is a command's over several boards (the board
 //               number is then its first board's), else 0
 //        14  2  reserved, 0
@@ -61,8 +62,8 @@ namespace store {
 inline constexpr const char* kJournalFile = "KZM.JNL";
 inline constexpr const char* kKeptDirectory = "KZMKEEP";
 
-enum class JournalBoardKind : std::uint8_t { message = 1, file = 2 };
-enum class JournalOperation : std::uint8_t { prune = 1, compaction = 2 };
+enum class JournalBoardKind : std::uint8_t { message = 1, file = 2, both = 3 };
+enum class JournalOperation : std::uint8_t { prune = 1, compaction = 2, both = 3 };
 enum class StepAction : std::uint8_t { restore = 1, absent = 2, rename = 3 };
 
 inline constexpr std::size_t kJournalHeadSize = 32;
@@ -159,7 +160,8 @@ std::optional<Journal> decode_journal(std::span<const std::uint8_t> bytes);
 // or nothing when every one is: a plain DOS name (8.3, no "." or "..") in the
 // home; in one board directory "<drive>:\MESS\<label>" for a message board
 // journal of one board, in any "<drive>:\MESS\<label>" for one of several,
-// in any "<drive>:\FILE\<label>" for a file board journal; a kept
+// in any "<drive>:\FILE\<label>" for a file board journal, in either for a
+// journal of both kinds; a kept
 // copy "<home>\KZMKEEP\nnnnnnnn.KPT"; a new name in the directory of the
 // file renamed. Case is ignored.
 std::optional<std::string> journal_path_problem(const Journal& journal, std::string_view home);

@@ -6,6 +6,8 @@
 #include "maint/commands/maintenance_runs.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "maint/commands/command_line.h"
 #include "maint/commands/command_report.h"
@@ -13,6 +15,7 @@
 #include "maint/engine/compaction.h"
 #include "maint/engine/journal_use.h"
 #include "maint/engine/maintenance_journal.h"
+#include "maint/engine/maintenance_texts.h"
 #include "maint/engine/message_prune.h"
 #include "platform/file.h"
 #include "platform/home.h"
@@ -43,6 +46,8 @@ constexpr const char* kAliasLine = "  エイリアス行 %s: %d → %d";
 constexpr const char* kRepointed = "  エイリアス %s %d: %d → %d";
 constexpr const char* kCompacted = "%s: %d 個のエントリを %d 個に詰めました";
 constexpr const char* kWouldCompact = "%s: %d 個のエントリを詰めます";
+constexpr const char* kBoardSays = "%s: %s";
+constexpr const char* kNothingToRemove = "削除するメッセージはありません";
 constexpr const char* kCompactedAll = "%d 個のファイルボードを詰めました";
 constexpr const char* kWouldCompactAll = "%d 個のファイルボードを詰めます";
 
@@ -230,25 +235,90 @@ int prune_board(MaintenanceRecords& records, int number, int n, bool dry_run, Co
   return run.code;
 }
 
-bool finish_batch(RunJournal& batch, CommandOutput& out, int& code) {
-  if (!batch.begun()) return true;
+bool finish_batch(BatchRun& batch, CommandOutput& out) {
+  if (!batch.journal.begun()) return true;
   CommandReport report(out);
-  if (batch.finish()) return true;
-  report.error({engine::Code::journal, {batch.problem()}});
-  code = take_back_failed_run(batch, report) ? kFailedPartWay : kNotTakenBack;
+  if (batch.journal.finish()) return true;
+  report.error({engine::Code::journal, {batch.journal.problem()}});
+  batch.code = take_back_failed_run(batch.journal, report) ? kFailedPartWay : kNotTakenBack;
   return false;
 }
+std::optional<std::string> unreadable_message_headers(const store::MessageBoardRecord& board) {
+  const std::string header_path = store::message_header_path(board);
+  if (!platform::File::open(header_path, platform::Intent::read) &&
+      platform::modification_time(header_path))
+    return "KZM: " + store::format(texts::kHeaderUnopenable, header_path.c_str());
+  return std::nullopt;
+}
 
-int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
-                   CommandOutput& out) {
-  const std::string home = platform::home_dos_directory();
-  if (int refused = refuse_while_journal_stands(home, dry_run, out)) return refused;
-  std::vector<std::string> board_json;
-  int code = kDone;
-  std::string summary;
-  // One journal for the whole command: one undo gives back every board.
-  RunJournal batch(home);
+void prune_into(MaintenanceRecords& records,
+                const std::function<RemovalCount(const store::MessageBoardRecord&)>& count,
+                bool dry_run, CommandOutput& out, BatchRun& batch) {
+  for (const BoardListLine& line : message_board_list(records.message_boards)) {
+    if (batch.stopped()) return;
+    if (line.is_tree) continue;
+    store::MessageBoardRecord& board = records.message_boards[line.number];
+    const std::string label = board.label.str();
+    const std::size_t first_message = out.message_count();
+    auto said = [&](const char* text, const char* result, int code) {
+      if (code == kDone) out.line(store::format(kBoardSays, label.c_str(), text));
+      batch.boards.push_back(prune_json(PruneSummary{line.number, label, board.first_number,
+                                                     board.last_number, board.message_count()},
+                                        dry_run)
+                                 .number("removed", 0)
+                                 .text("result", result)
+                                 .number("exit_code", code)
+                                 .raw("messages", out.messages_json(first_message))
+                                 .str());
+      batch.code = std::max(batch.code, code);
+    };
+    if (const std::optional<std::string> problem = unreadable_message_headers(board)) {
+      out.notice(*problem);
+      said("", "refused", kRefused);
+      continue;
+    }
+    if (board.first_number == 0) {
+      said(texts::kNoMessages, "nothing", kDone);
+      continue;
+    }
+    const RemovalCount n = count(board);
+    if (n.n == 0) {
+      said(kNothingToRemove, "nothing", kDone);
+      continue;
+    }
+    BoardRun run = prune_one_board(records, line.number, n.n, dry_run, out,
+                                   dry_run ? nullptr : &batch.journal);
+    batch.boards.push_back(std::move(run.json));
+    batch.code = std::max(batch.code, run.code);
+    if (run.code == kDone) {
+      ++batch.pruned;
+      batch.removed += n.n;
+    }
+  }
+}
+
+JsonObject batch_json(const char* command, bool dry_run, const BatchRun& batch,
+                      const CommandOutput& out) {
+  JsonObject json;
+  json.text("command", command)
+      .boolean("all", true)
+      .boolean("dry_run", dry_run)
+      .text("result", batch.code == kDone      ? (dry_run ? "would_run" : "done")
+                      : batch.code == kRefused ? "refused"
+                                               : "failed")
+      .number("exit_code", batch.code)
+      .number("boards_pruned", batch.stopped() ? 0 : batch.pruned)
+      .number("removed", batch.stopped() ? 0 : batch.removed)
+      .number("boards_compacted", batch.stopped() ? 0 : batch.compacted)
+      .raw("boards", json_array(batch.boards))
+      .raw("messages", out.messages_json());
+  return json;
+}
+
+void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
+                  CommandOutput& out, BatchRun& batch) {
   for (int number : boards) {
+    if (batch.stopped()) return;
     store::FileBoardRecord& board = records.file_boards[number];
     const std::string label = board.label.str();
     const int before = board.file_count;
@@ -256,65 +326,72 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
     JsonObject json;
     json.number("board", number).text("label", label).number("entries_before", before);
     CommandReport report(out);
+    auto ended = [&](int code, const char* result) {
+      batch.code = std::max(batch.code, code);
+      batch.boards.push_back(
+          json.text("result", result).raw("messages", out.messages_json(first_message)).str());
+    };
     if (dry_run) {
       CompactionForecast forecast;
       if (auto problem = forecast_compaction(records.file_boards, number, forecast)) {
         if (problem->code != engine::Code::no_files) {
           report.error(*problem);
-          code = std::max<int>(code, kRefused);
-          board_json.push_back(json.text("result", "refused")
-                                   .raw("messages", out.messages_json(first_message))
-                                   .str());
+          ended(kRefused, "refused");
           continue;
         }
         report.notice(*problem);
-        board_json.push_back(
-            json.text("result", "nothing").raw("messages", out.messages_json(first_message)).str());
+        ended(kDone, "nothing");
         continue;
       }
       int kept = 0;
       for (const CompactionForecast::Entry& e : forecast.entries) kept += e.new_number != 0;
-      summary = store::format(kWouldCompact, label.c_str(), before);
-      out.line(summary);
-      json.number("entries_after", kept).text("result", "would_compact");
+      batch.last_summary = store::format(kWouldCompact, label.c_str(), before);
+      out.line(batch.last_summary);
+      json.number("entries_after", kept);
       report_compaction(records.file_boards, forecast, out, json);
-      board_json.push_back(json.raw("messages", out.messages_json(first_message)).str());
+      ++batch.compacted;
+      ended(kDone, "would_compact");
       continue;
     }
-    const CompactionResult result = compact_file_board(records.file_boards, number, report, &batch);
+    const CompactionResult result =
+        compact_file_board(records.file_boards, number, report, &batch.journal);
     if (result == CompactionResult::nothing) {
-      board_json.push_back(json.number("entries_after", before)
-                               .text("result", "nothing")
-                               .raw("messages", out.messages_json(first_message))
-                               .str());
+      json.number("entries_after", before);
+      ended(kDone, "nothing");
       continue;
     }
     if (result != CompactionResult::done) {
-      const int board_code = result == CompactionResult::refused  ? kRefused
-                             : result == CompactionResult::failed ? kFailedPartWay
-                                                                  : kNotTakenBack;
-      code = std::max(code, board_code);
-      board_json.push_back(json.text("result", board_code == kRefused         ? "refused"
-                                               : board_code == kFailedPartWay ? "failed"
-                                                                              : "not_taken_back")
-                               .raw("messages", out.messages_json(first_message))
-                               .str());
       // A refused board changed nothing, and the others go on; one that
       // failed part-way has taken back the whole command.
-      if (board_code == kRefused) continue;
-      break;
+      const int code = result == CompactionResult::refused  ? kRefused
+                       : result == CompactionResult::failed ? kFailedPartWay
+                                                            : kNotTakenBack;
+      ended(code, code == kRefused         ? "refused"
+                  : code == kFailedPartWay ? "failed"
+                                           : "not_taken_back");
+      continue;
     }
     store::scan_file_entries_read_only(board);
-    summary = store::format(kCompacted, label.c_str(), before, board.file_count);
-    out.line(summary);
-    board_json.push_back(json.number("entries_after", board.file_count)
-                             .text("result", "done")
-                             .raw("messages", out.messages_json(first_message))
-                             .str());
+    batch.last_summary = store::format(kCompacted, label.c_str(), before, board.file_count);
+    out.line(batch.last_summary);
+    json.number("entries_after", board.file_count);
+    ++batch.compacted;
+    ended(kDone, "done");
   }
+}
+
+int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
+                   CommandOutput& out) {
+  const std::string home = platform::home_dos_directory();
+  if (int refused = refuse_while_journal_stands(home, dry_run, out)) return refused;
+  // One journal for the whole command: one undo gives back every board.
+  BatchRun batch(home);
+  compact_into(records, boards, dry_run, out, batch);
   // The boards that were compacted (one that was refused changed none) are
   // one run: its journal is finished now, or the whole is taken back.
-  finish_batch(batch, out, code);
+  finish_batch(batch, out);
+  const int code = batch.code;
+  std::string summary = batch.last_summary;
   if (boards.size() > 1 && code == kDone)
     summary =
         store::format(dry_run ? kWouldCompactAll : kCompactedAll, static_cast<int>(boards.size()));
@@ -326,7 +403,7 @@ int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, 
                                    : code == kRefused ? "refused"
                                                       : "failed")
                    .number("exit_code", code)
-                   .raw("boards", json_array(board_json))
+                   .raw("boards", json_array(batch.boards))
                    .raw("messages", out.messages_json())
                    .str());
   return code;

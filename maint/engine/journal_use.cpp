@@ -20,6 +20,7 @@ std::string untrusted(const std::string& home, bool reads_only) {
 
 std::string describe_board(MaintenanceRecords& records, const store::Journal& journal) {
   std::string label;
+  if (journal.board_kind == store::JournalBoardKind::both) return describe_operation(journal);
   store::BoardTree& tree = journal.board_kind == store::JournalBoardKind::message
                                ? static_cast<store::BoardTree&>(records.message_boards)
                                : records.file_boards;

@@ -178,11 +178,13 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
     journal_.operation = operation;
     journal_.started = static_cast<std::int64_t>(std::time(nullptr));
   }
-  const bool several_before = journal_.several_boards;
-  if (more && board_number != journal_.board_number) journal_.several_boards = true;
+  const store::Journal head_before = journal_;
+  if (more) join_run_head(kind, board_number, operation);
   if (!keep_and_save(from)) {
     if (more) {
-      journal_.several_boards = several_before;
+      journal_.board_kind = head_before.board_kind;
+      journal_.operation = head_before.operation;
+      journal_.several_boards = head_before.several_boards;
       forget_plan_from(from);
     } else {
       discard(home_);
@@ -191,6 +193,14 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   }
   if (!more) run_ = std::make_unique<platform::Transaction>();
   return true;
+}
+
+void RunJournal::join_run_head(store::JournalBoardKind kind, int board_number,
+                               store::JournalOperation operation) {
+  if (board_number != journal_.board_number || kind != journal_.board_kind)
+    journal_.several_boards = true;
+  if (kind != journal_.board_kind) journal_.board_kind = store::JournalBoardKind::both;
+  if (operation != journal_.operation) journal_.operation = store::JournalOperation::both;
 }
 
 bool RunJournal::check_files(std::size_t from) {
@@ -407,14 +417,16 @@ std::optional<std::string> board_directory_problem(const std::string& home,
                                                    const store::MessageBoardTree& messages,
                                                    const store::FileBoardTree& files) {
   std::vector<std::string> directories = {directory_of(store::journal_path(home))};
-  if (journal.board_kind == store::JournalBoardKind::message && !journal.several_boards) {
+  using Kind = store::JournalBoardKind;
+  if (journal.board_kind == Kind::message && !journal.several_boards) {
     directories.push_back(store::message_board_path(messages[journal.board_number], ""));
-  } else if (journal.board_kind == store::JournalBoardKind::message) {
-    for (int b = 1; b < store::kBoardCount; ++b)
-      if (messages[b].in_use) directories.push_back(store::message_board_path(messages[b], ""));
   } else {
-    for (int b = 1; b < store::kBoardCount; ++b)
-      if (files[b].in_use) directories.push_back(store::file_board_path(files[b], ""));
+    for (int b = 1; b < store::kBoardCount; ++b) {
+      if (journal.board_kind != Kind::file && messages[b].in_use)
+        directories.push_back(store::message_board_path(messages[b], ""));
+      if (journal.board_kind != Kind::message && files[b].in_use)
+        directories.push_back(store::file_board_path(files[b], ""));
+    }
   }
   auto of_the_run = [&](const std::string& path) {
     const std::string directory = directory_of(path);
@@ -437,13 +449,16 @@ std::vector<std::string> changed_since_run(const store::Journal& journal) {
 }
 
 std::string describe_operation(const store::Journal& journal, const std::string& label) {
+  if (journal.board_kind == store::JournalBoardKind::both)
+    return store::format("%sと%sのメンテナンス", texts::kMessageBoards, texts::kFileBoards);
   const bool prune = journal.operation == store::JournalOperation::prune;
-  return store::format(
-      "%s %d%s%s の%s",
-      journal.board_kind == store::JournalBoardKind::message ? texts::kMessageBoards
-                                                             : texts::kFileBoards,
-      journal.board_number, label.empty() ? "" : (" (" + label + ")").c_str(),
-      journal.several_boards ? " ほか" : "", prune ? "メッセージ削除" : "ファイルヘッダ最適化");
+  return store::format("%s %d%s%s の%s",
+                       journal.board_kind == store::JournalBoardKind::message
+                           ? texts::kMessageBoards
+                           : texts::kFileBoards,
+                       journal.board_number, label.empty() ? "" : (" (" + label + ")").c_str(),
+                       journal.several_boards ? " ほか" : "",
+                       prune ? "メッセージ削除" : "ファイルヘッダ最適化");
 }
 
 std::string describe_time(std::int64_t seconds) {

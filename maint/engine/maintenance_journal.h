@@ -76,6 +76,10 @@ class RunJournal {
   };
   std::string home_;
   bool check_files(std::size_t from);
+  // A later board of the command: the journal's head says so (several
+  // boards; both kinds or both operations when they differ).
+  void join_run_head(store::JournalBoardKind kind, int board_number,
+                     store::JournalOperation operation);
   bool keep_and_save(std::size_t from);
   void forget_plan_from(std::size_t from);
 
@@ -135,7 +139,8 @@ void remove_leftovers(const std::string& home);
 std::vector<std::string> changed_since_run(const store::Journal& journal);
 
 // "メッセージボード 3 (NEWS) のメッセージ削除" ("… 3 (NEWS) ほか の…" for a
-// command over several boards) and "96/07/15 21:05:09": description parts.
+// command over several boards, "メッセージボードとファイルボードのメンテナンス"
+// for one over both kinds) and "96/07/15 21:05:09": description parts.
 std::string describe_operation(const store::Journal& journal, const std::string& label = "");
 std::string describe_time(std::int64_t seconds);
 

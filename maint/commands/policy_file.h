@@ -1,0 +1,64 @@
+// The maintenance policy that "KZM run" carries out: what every board gets
+// each night, written once by the operator in <home>\KZM.INI (or a file
+// named on the command line), UTF-8 or Shift-JIS, ';' or '#' starting a
+// comment:
+//
+//   [default]
+//   keep = 1000          ; newest messages kept on every message board
+//   max-age-days = 365   ; and none older than this (the stricter wins)
+//   compact = yes        ; compact every file board
+//
+//   [board GAMES]        ; a label (ASCII case ignored) or a pattern with * and ?
+//   keep = 200
+//
+// A later section overrides an earlier one for the boards it matches; "none"
+// switches keep or max-age-days off. A file with any error is refused whole,
+// before anything runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maint::commands {
+
+// A setting of one section: not given (the earlier sections' holds), or
+// given as a number or as "none".
+struct PolicyNumber {
+  bool given = false;
+  std::optional<int> value;
+};
+
+struct PolicySection {
+  std::string pattern;  // Shift-JIS; empty for [default]
+  int line = 0;
+  PolicyNumber keep, max_age_days;
+  std::optional<bool> compact;
+};
+
+struct Policy {
+  std::vector<PolicySection> sections;
+};
+
+// One wrong line: its number (from 1) and what is wrong (Shift-JIS).
+struct PolicyError {
+  int line = 0;
+  std::string text;
+};
+
+// The policy of the file's bytes; the errors, in line order, when there are any.
+Policy read_policy(std::string_view bytes, std::vector<PolicyError>& errors);
+
+// What the policy gives one board.
+struct BoardPolicy {
+  std::optional<int> keep, max_age_days;
+  bool compact = false;
+};
+BoardPolicy policy_for(const Policy& policy, std::string_view label);
+
+// Whether a label matches a section's pattern: '*' any run of characters,
+// '?' one character (a double-byte character is one), ASCII case ignored.
+bool label_matches(std::string_view pattern, std::string_view label);
+
+}  // namespace maint::commands
