@@ -44,6 +44,8 @@ int run_command_line(const std::vector<std::string>& words) {
       return run_compact(arguments, out);
     case Command::undo:
       return run_undo(arguments, out);
+    case Command::run:
+      return run_policy(arguments, out);
     default:
       break;
   }

@@ -7,6 +7,7 @@
 //   KZM compact (BOARD | --all) [--dry-run] [--json]
 //   KZM check [BOARD...] [--json]
 //   KZM undo [--dry-run] [--json]
+//   KZM run [POLICY] [--dry-run] [--json]             (POLICY: <home>\KZM.INI)
 //
 // Every command also takes --log FILE. Options and boards may come in any
 // order after the command. Parsing only looks at the words: which boards
@@ -30,7 +31,7 @@ enum ExitCode : int {
   kNotTakenBack = 5    // a run failed part-way and could not be taken back: its journal stands
 };
 
-enum class Command { list, prune, compact, check, undo };
+enum class Command { list, prune, compact, check, undo, run };
 
 // How a prune says how many messages go.
 enum class PruneBy { remove, keep, before, older_than };
@@ -41,7 +42,7 @@ struct Date {
 
 struct Arguments {
   Command command = Command::list;
-  std::vector<std::string> boards;  // as typed: labels or numbers
+  std::vector<std::string> boards;  // as typed: labels or numbers (run: the policy file)
   bool all = false;                 // prune --all, compact --all
   PruneBy prune_by = PruneBy::remove;
   int count = 0;  // --remove N / --keep N / --older-than DAYS

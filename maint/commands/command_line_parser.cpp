@@ -11,7 +11,8 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kGeneralUsage =
-    "usage: KZM [list | prune | compact | check | undo] ... [--log FILE] | --help | --version";
+    "usage: KZM [list | prune | compact | check | undo | run] ... [--log FILE] | --help | "
+    "--version";
 
 struct CommandShape {
   const char* name;
@@ -33,6 +34,8 @@ constexpr CommandShape kShapes[] = {
      false, false},
     {"undo", Command::undo, "usage: KZM undo [--dry-run] [--json] [--log FILE]", false, true, false,
      false},
+    {"run", Command::run, "usage: KZM run [POLICY] [--dry-run] [--json] [--log FILE]", true, true,
+     false, false},
 };
 
 constexpr const char* kUnknownCommand = "KZM: %s というコマンドはありません";
@@ -41,6 +44,7 @@ constexpr const char* kMissingValue = "KZM: %s の後に値がありません";
 constexpr const char* kTwice = "KZM: %s が二度指定されています";
 constexpr const char* kNoBoardWanted = "KZM: %s にボードは指定できません";
 constexpr const char* kBoardMissing = "KZM: ボードを指定してください";
+constexpr const char* kOnePolicy = "KZM: ポリシーファイルは一つだけ指定してください";
 constexpr const char* kOneBoard = "KZM: ボードは一つだけ指定してください";
 constexpr const char* kBoardOrAll = "KZM: ボードか --all のどちらか一つを指定してください";
 constexpr const char* kOneCount =
@@ -182,6 +186,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& words) {
     case Command::compact:
       if (a.boards.size() + (a.all ? 1 : 0) != 1)
         return fail(a.boards.size() > 1 ? kOneBoard : kBoardOrAll);
+      break;
+    case Command::run:
+      if (a.boards.size() > 1) return fail(kOnePolicy);
       break;
     default:
       break;

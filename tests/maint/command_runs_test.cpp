@@ -375,4 +375,34 @@ TEST_F(CommandRuns, PruneAllIsEveryBoardsPruneInOneRun) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// "KZM run" with a policy leaves the bytes of the same single commands, in
+// one run that one undo gives back; its dry run changes nothing; a policy
+// with a wrong line does nothing.
+TEST_F(CommandRuns, APolicyRunIsItsCommandsInOneRun) {
+  ASSERT_EQ(kzm("prune --all --keep 5").code, 0);
+  ASSERT_EQ(kzm("compact --all").code, 0);
+  const Files by_commands = snapshot();
+  restore();
+
+  write("BBS/KZM.INI", "[default]\nkeep = 5\ncompact = yes\n");
+  const Files with_policy = snapshot(true);
+  const KzmRun dry = kzm("run --dry-run");
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_EQ(snapshot(true), with_policy);
+  const KzmRun run = kzm("run --json");
+  ASSERT_EQ(run.code, 0) << run.err;
+  Files expected = by_commands;
+  expected["BBS/KZM.INI"] = read("BBS/KZM.INI");
+  EXPECT_EQ(differences(snapshot(), expected), std::vector<std::string>{});
+  EXPECT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(snapshot(), with_policy);
+
+  write("BBS/KZM.INI", "[default]\nkeep = 5\n[board NOSUCH]\ncompact = yes\n");
+  const Files refused = snapshot(true);
+  const KzmRun wrong = kzm("run");
+  EXPECT_EQ(wrong.code, 2);
+  EXPECT_NE(wrong.err.find(platform::sjis_to_utf8("3 行目")), std::string::npos) << wrong.err;
+  EXPECT_EQ(snapshot(true), refused);
+}
+
 }  // namespace

@@ -1,0 +1,140 @@
+// KZM run: the night's maintenance of a policy file, in one batch: every
+// message board pruned as its rules say, then every file board that is to
+// be compacted, all in one journal (one undo gives the whole night back).
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "maint/commands/command_home.h"
+#include "maint/commands/commands.h"
+#include "maint/commands/maintenance_runs.h"
+#include "maint/commands/policy_file.h"
+#include "maint/commands/prune_count.h"
+#include "platform/file.h"
+#include "platform/home.h"
+#include "platform/standard_output.h"
+#include "store/format.h"
+#include "store/path_join.h"
+
+namespace maint::commands {
+
+namespace {
+
+constexpr const char* kPolicyFile = "KZM.INI";
+constexpr const char* kUnreadable = "KZM: %s が読めません";
+constexpr const char* kLineError = "KZM: %s %d 行目: %s";
+constexpr const char* kFileError = "KZM: %s: %s";
+constexpr const char* kMatchesNone = "[board %s] はどのボードにも当てはまりません";
+constexpr const char* kNothingRefused = "KZM: %s に誤りがあるので何もしません";
+constexpr const char* kRan =
+    "%d 個のメッセージボードから %d 個のメッセージを削除し、%d 個のファイルボードを詰めました";
+constexpr const char* kWouldDo =
+    "%d 個のメッセージボードから %d 個のメッセージを削除し、%d 個のファイルボードを詰めます";
+
+// The policy file's bytes: a path given on the command line is the
+// operator's own file; the default one lies in the home.
+std::optional<std::string> policy_bytes(const std::string& given, const std::string& home) {
+  if (!given.empty()) {
+    std::ifstream in(given, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  auto file = platform::File::open(store::path_join(home, kPolicyFile), platform::Intent::read);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char block[4096];
+  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;) bytes.append(block, got);
+  return bytes;
+}
+
+// Every label of a placed board, of both trees.
+std::vector<std::string> placed_labels(MaintenanceRecords& records) {
+  std::vector<std::string> labels;
+  for (const BoardListLine& line : message_board_list(records.message_boards))
+    if (!line.is_tree) labels.push_back(line.label);
+  for (const BoardListLine& line : file_board_list(records.file_boards))
+    if (!line.is_tree) labels.push_back(line.label);
+  return labels;
+}
+
+// The errors of the file and the sections that name no board; true when
+// there were any (each one a line on standard error).
+bool refuse_policy(const Policy& policy, const std::vector<PolicyError>& errors,
+                   const std::vector<std::string>& labels, const std::string& name,
+                   CommandOutput& out) {
+  std::vector<PolicyError> all = errors;
+  for (const PolicySection& s : policy.sections) {
+    if (s.pattern.empty()) continue;
+    if (std::none_of(labels.begin(), labels.end(),
+                     [&](const std::string& label) { return label_matches(s.pattern, label); }))
+      all.push_back({s.line, store::format(kMatchesNone, s.pattern.c_str())});
+  }
+  if (all.empty()) return false;
+  std::stable_sort(all.begin(), all.end(),
+                   [](const PolicyError& a, const PolicyError& b) { return a.line < b.line; });
+  for (const PolicyError& e : all)
+    out.notice(e.line == 0 ? store::format(kFileError, name.c_str(), e.text.c_str())
+                           : store::format(kLineError, name.c_str(), e.line, e.text.c_str()));
+  out.notice(store::format(kNothingRefused, name.c_str()));
+  return true;
+}
+
+// How many of a board's oldest messages its rules remove: the stricter of
+// keep and max-age-days; none without either.
+RemovalCount policy_count(const BoardPolicy& rules, const store::MessageBoardRecord& board) {
+  RemovalCount n;
+  const int count = board.message_count();
+  if (rules.keep && count > *rules.keep) n.n = count - *rules.keep;
+  if (rules.max_age_days) {
+    const Date day = days_before(std::time(nullptr), *rules.max_age_days);
+    n.n = std::max(n.n, count_older_than(board, local_midnight(day)));
+  }
+  return n;
+}
+
+}  // namespace
+
+int run_policy(const Arguments& arguments, CommandOutput& out) {
+  CommandHome home;
+  if (int refused = open_home(home, out, Needs::configuration)) return out.finish(refused);
+  MaintenanceRecords& records = *home.records;
+  const std::string given = arguments.boards.empty() ? "" : arguments.boards.front();
+  const std::string name = given.empty() ? store::path_join(home.dos, kPolicyFile) : given;
+  const std::optional<std::string> bytes = policy_bytes(given, home.dos);
+  if (!bytes) {
+    out.notice(store::format(kUnreadable, name.c_str()));
+    return out.finish(kRefused);
+  }
+  std::vector<PolicyError> errors;
+  const Policy policy = read_policy(*bytes, errors);
+  if (refuse_policy(policy, errors, placed_labels(records), name, out))
+    return out.finish(kUsageError);
+
+  if (int refused = refuse_while_journal_stands(home.dos, arguments.dry_run, out))
+    return out.finish(refused);
+  BatchRun batch(home.dos);
+  prune_into(
+      records,
+      [&](const store::MessageBoardRecord& board) {
+        return policy_count(policy_for(policy, board.label.view()), board);
+      },
+      arguments.dry_run, out, batch);
+  std::vector<int> compacted;
+  for (const BoardListLine& line : file_board_list(records.file_boards))
+    if (!line.is_tree && policy_for(policy, line.label).compact) compacted.push_back(line.number);
+  compact_into(records, compacted, arguments.dry_run, out, batch);
+  finish_batch(batch, out);
+  if (!batch.stopped()) {
+    const std::string summary = store::format(arguments.dry_run ? kWouldDo : kRan, batch.pruned,
+                                              batch.removed, batch.compacted);
+    out.line(summary);
+    out.set_summary(summary);
+  }
+  out.set_json(batch_json("run", arguments.dry_run, batch, out).text("policy", name).str());
+  return out.finish(batch.code);
+}
+
+}  // namespace maint::commands
