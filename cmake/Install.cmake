@@ -76,7 +76,20 @@ file(WRITE ${kz_generated}/copyright
 install(FILES ${kz_generated}/copyright ${kz_generated}/changelog.gz
         ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB kz_example_definitions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.DEF)
-install(FILES ${kz_example_definitions} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${kz_example_definitions} ${PROJECT_SOURCE_DIR}/examples/KZM.INI
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The nightly "KZM run": a systemd service and timer, installed and left
+# disabled (the operator names the home in the environment file first), and
+# the completion of KZM's commands, options and board labels.
+set(KZ_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE PATH "Where the systemd units are installed")
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/kz-maintenance.service
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/kz-maintenance.timer
+        DESTINATION ${KZ_SYSTEMD_UNIT_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/maintenance.env
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/KZM
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
 

@@ -60,24 +60,25 @@ std::vector<std::string> placed_labels(MaintenanceRecords& records) {
   return labels;
 }
 
-// The errors of the file and the sections that name no board; true when
-// there were any (each one a line on standard error).
+// The errors of the file, each a line on standard error, and true when there
+// are any; a section that matches no board (a label mistyped, or a policy
+// shared between homes) is only said.
 bool refuse_policy(const Policy& policy, const std::vector<PolicyError>& errors,
                    const std::vector<std::string>& labels, const std::string& name,
                    CommandOutput& out) {
-  std::vector<PolicyError> all = errors;
+  std::vector<PolicyError> said = errors;
   for (const PolicySection& s : policy.sections) {
     if (s.pattern.empty()) continue;
     if (std::none_of(labels.begin(), labels.end(),
                      [&](const std::string& label) { return label_matches(s.pattern, label); }))
-      all.push_back({s.line, store::format(kMatchesNone, s.pattern.c_str())});
+      said.push_back({s.line, store::format(kMatchesNone, s.pattern.c_str())});
   }
-  if (all.empty()) return false;
-  std::stable_sort(all.begin(), all.end(),
+  std::stable_sort(said.begin(), said.end(),
                    [](const PolicyError& a, const PolicyError& b) { return a.line < b.line; });
-  for (const PolicyError& e : all)
+  for (const PolicyError& e : said)
     out.notice(e.line == 0 ? store::format(kFileError, name.c_str(), e.text.c_str())
                            : store::format(kLineError, name.c_str(), e.line, e.text.c_str()));
+  if (errors.empty()) return false;
   out.notice(store::format(kNothingRefused, name.c_str()));
   return true;
 }

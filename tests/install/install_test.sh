@@ -101,6 +101,14 @@ if "$prefix/bin/kzgen" "$work/generated" --boards 3 --messages 5 --users 3 --fil
   cmp -l "$generated/FBOARD.BIN" "$again/FBOARD.BIN" >"$work/fboard.cmp" 2>&1 || true
   awk '!(($1 - 1) % 128 == 53 && $2 == 7 && $3 == 1) { bad = 1 } END { exit bad }' \
     "$work/fboard.cmp" || fail "FBOARD.BIN differs after -t and -b"
+  # The example policy is one that the installed KZM takes.
+  if ! KZ_DRIVE_A="$work/generated/A" KZ_HOME="$generated" \
+    "$prefix/bin/KZM" run "$docs/examples/KZM.INI" --dry-run >"$work/run.log" 2>&1; then
+    fail "KZM run --dry-run of the example policy:"
+    cat "$work/run.log" >&2
+  fi
+  [ -f "$prefix/lib/systemd/system/kz-maintenance.timer" ] || fail "no kz-maintenance.timer"
+  bash -n "$prefix/share/bash-completion/completions/KZM" || fail "the completion of KZM"
 else
   fail "the installed kzgen failed:"
   cat "$work/kzgen.log" >&2

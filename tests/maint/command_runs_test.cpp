@@ -397,11 +397,12 @@ TEST_F(CommandRuns, APolicyRunIsItsCommandsInOneRun) {
   EXPECT_EQ(kzm("undo").code, 0);
   EXPECT_EQ(snapshot(), with_policy);
 
-  write("BBS/KZM.INI", "[default]\nkeep = 5\n[board NOSUCH]\ncompact = yes\n");
+  write("BBS/KZM.INI", "[default]\nkeep = 5\n[board NOSUCH]\ncompact = maybe\n");
   const Files refused = snapshot(true);
   const KzmRun wrong = kzm("run");
   EXPECT_EQ(wrong.code, 2);
   EXPECT_NE(wrong.err.find(platform::sjis_to_utf8("3 行目")), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find(platform::sjis_to_utf8("4 行目")), std::string::npos) << wrong.err;
   EXPECT_EQ(snapshot(true), refused);
 }
 
