@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
@@ -242,8 +243,17 @@ std::optional<std::string> journal_path_problem(const Journal& journal, std::str
   return std::nullopt;
 }
 
+std::string history_journal_path(std::string_view home, int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "KZMH%02d.JNL", n);
+  return path_join(home, name);
+}
+
 JournalRead read_journal(std::string_view home, Journal& journal) {
-  const std::string path = journal_path(home);
+  return read_journal_file(journal_path(home), home, journal);
+}
+
+JournalRead read_journal_file(std::string_view path, std::string_view home, Journal& journal) {
   auto file = platform::File::open(path, platform::Intent::read);
   if (!file) {
     // Nothing there: no journal. A link or no regular file is never

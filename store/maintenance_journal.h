@@ -170,11 +170,18 @@ std::optional<std::string> journal_path_problem(const Journal& journal, std::str
 std::string journal_path(std::string_view home);
 std::string kept_directory_path(std::string_view home);
 
+// The undo history: "<home>\KZMHnn.JNL" (n from 1) is the finished journal of
+// the n-th run before the one of KZM.JNL, its kept copies in KZMKEEP beside
+// the last run's (each run numbers its copies on from the highest there).
+std::string history_journal_path(std::string_view home, int n);
+
 // damaged: unreadable, not whole, its checksum or a path fails, or KZM.JNL is
 // a link or no regular file (which is never followed).
 enum class JournalRead { none, damaged, ok };
 // Reads the journal of the home: none when there is no journal file.
 JournalRead read_journal(std::string_view home, Journal& journal);
+// The same of another journal file of the home (one of its history).
+JournalRead read_journal_file(std::string_view path, std::string_view home, Journal& journal);
 
 class BoardTree;
 

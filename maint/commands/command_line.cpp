@@ -46,6 +46,8 @@ int run_command_line(const std::vector<std::string>& words) {
       return run_undo(arguments, out);
     case Command::run:
       return run_policy(arguments, out);
+    case Command::history:
+      return run_history(arguments, out);
     default:
       break;
   }

@@ -8,6 +8,7 @@
 //   KZM check [BOARD...] [--json]
 //   KZM undo [--dry-run] [--json]
 //   KZM run [POLICY] [--dry-run] [--json]             (POLICY: <home>\KZM.INI)
+//   KZM history [--json]
 //
 // Every command also takes --log FILE. Options and boards may come in any
 // order after the command. Parsing only looks at the words: which boards
@@ -31,7 +32,7 @@ enum ExitCode : int {
   kNotTakenBack = 5    // a run failed part-way and could not be taken back: its journal stands
 };
 
-enum class Command { list, prune, compact, check, undo, run };
+enum class Command { list, prune, compact, check, undo, run, history };
 
 // How a prune says how many messages go.
 enum class PruneBy { remove, keep, before, older_than };

@@ -11,7 +11,8 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kGeneralUsage =
-    "usage: KZM [list | prune | compact | check | undo | run] ... [--log FILE] | --help | "
+    "usage: KZM [list | prune | compact | check | undo | history | run] ... [--log FILE] | "
+    "--help | "
     "--version";
 
 struct CommandShape {
@@ -33,6 +34,8 @@ constexpr CommandShape kShapes[] = {
     {"check", Command::check, "usage: KZM check [BOARD...] [--json] [--log FILE]", true, false,
      false, false},
     {"undo", Command::undo, "usage: KZM undo [--dry-run] [--json] [--log FILE]", false, true, false,
+     false},
+    {"history", Command::history, "usage: KZM history [--json] [--log FILE]", false, false, false,
      false},
     {"run", Command::run, "usage: KZM run [POLICY] [--dry-run] [--json] [--log FILE]", true, true,
      false, false},

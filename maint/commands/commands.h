@@ -13,6 +13,7 @@ int run_prune(const Arguments& arguments, CommandOutput& out);
 int run_compact(const Arguments& arguments, CommandOutput& out);
 int run_undo(const Arguments& arguments, CommandOutput& out);
 int run_policy(const Arguments& arguments, CommandOutput& out);
+int run_history(const Arguments& arguments, CommandOutput& out);
 
 // "KZM: メッセージボード NEWS がありません" and the like: a usage error
 // naming the board, exit code 2, with the command's usage line.

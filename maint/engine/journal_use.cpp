@@ -1,6 +1,7 @@
 #include "maint/engine/journal_use.h"
 
 #include "maint/engine/maintenance_journal.h"
+#include "maint/engine/undo_history.h"
 #include "store/format.h"
 
 namespace maint {
@@ -65,6 +66,7 @@ std::string run_refusal(const std::string& home, bool reads_only) {
 UndoOutcome undo_last_run(const std::string& home, bool dry_run, MaintenanceRecords& records) {
   using Result = UndoOutcome::Result;
   UndoOutcome outcome;
+  if (!dry_run) settle_history(home);
   store::Journal journal;
   switch (store::read_journal(home, journal)) {
     case store::JournalRead::none:

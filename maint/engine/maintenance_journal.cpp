@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "maint/engine/maintenance_texts.h"
+#include "maint/engine/undo_history.h"
 #include "maint/engine/whole_file.h"
 #include "platform/ascii.h"
 #include "platform/directory_hold.h"
@@ -73,17 +74,6 @@ std::optional<std::string> journal_names_problem(const std::string& home) {
 }
 
 namespace {
-
-// Removes the journal first, then the kept copies: a journal never names kept
-// copies that are gone. Nothing is done through a link at either name.
-bool discard(const std::string& home) {
-  if (journal_names_problem(home)) return false;
-  const std::string journal = store::journal_path(home);
-  if (exists(journal) && !platform::remove_file(journal)) return false;
-  remove_save_scratch_files(directory_of(journal));
-  platform::commit_directory_of(journal);
-  return platform::remove_private_directory(store::kept_directory_path(home));
-}
 
 // Puts the kept copy back over `path` by way of a scratch file beside it.
 bool restore(const std::string& path, const std::string& kept) {
@@ -168,7 +158,10 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
   }
   const std::string kept_directory = store::kept_directory_path(home_);
   if (!more) {
-    if (!discard(home_) || !platform::make_private_directory(kept_directory)) {
+    // The last run's journal joins the history; this run's copies are
+    // numbered on from the history's.
+    if (!make_room_for_run(home_, history_records_setting(home_), kept_count_) ||
+        !platform::make_private_directory(kept_directory)) {
       problem_ = store::format(kCannotWrite, kept_directory.c_str());
       return false;
     }
@@ -187,7 +180,7 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
       journal_.several_boards = head_before.several_boards;
       forget_plan_from(from);
     } else {
-      discard(home_);
+      forget_last_run(home_);
     }
     return false;
   }
@@ -379,7 +372,9 @@ bool roll_back(const std::string& home, const store::Journal& journal, std::stri
     remove_save_scratch_files(directory);
     platform::commit_directory_of(step.path);
   }
-  if (!discard(home)) {
+  // The journal's own saves (its marks) leave their scratch files in the home.
+  remove_save_scratch_files(directory_of(store::journal_path(home)));
+  if (!forget_last_run(home)) {
     problem = store::journal_path(home);
     return false;
   }
@@ -388,7 +383,7 @@ bool roll_back(const std::string& home, const store::Journal& journal, std::stri
 
 void remove_leftovers(const std::string& home) {
   remove_save_scratch_files(directory_of(store::journal_path(home)));
-  if (!exists(store::journal_path(home))) discard(home);
+  if (!exists(store::journal_path(home))) forget_last_run(home);
 }
 
 namespace {
@@ -452,13 +447,12 @@ std::string describe_operation(const store::Journal& journal, const std::string&
   if (journal.board_kind == store::JournalBoardKind::both)
     return store::format("%sと%sのメンテナンス", texts::kMessageBoards, texts::kFileBoards);
   const bool prune = journal.operation == store::JournalOperation::prune;
-  return store::format("%s %d%s%s の%s",
-                       journal.board_kind == store::JournalBoardKind::message
-                           ? texts::kMessageBoards
-                           : texts::kFileBoards,
-                       journal.board_number, label.empty() ? "" : (" (" + label + ")").c_str(),
-                       journal.several_boards ? " ほか" : "",
-                       prune ? "メッセージ削除" : "ファイルヘッダ最適化");
+  return store::format(
+      "%s %d%s%s の%s",
+      journal.board_kind == store::JournalBoardKind::message ? texts::kMessageBoards
+                                                             : texts::kFileBoards,
+      journal.board_number, label.empty() ? "" : (" (" + label + ")").c_str(),
+      journal.several_boards ? " ほか" : "", prune ? "メッセージ削除" : "ファイルヘッダ最適化");
 }
 
 std::string describe_time(std::int64_t seconds) {

@@ -18,6 +18,7 @@
 #include "platform/encoding.h"
 #include "platform/home_lock.h"
 #include "store/file_entry.h"
+#include "store/user_records.h"
 #include "store/format.h"
 #include "store/message_header.h"
 #include "tools/kzgen/generator.h"
@@ -404,6 +405,45 @@ TEST_F(CommandRuns, APolicyRunIsItsCommandsInOneRun) {
   EXPECT_NE(wrong.err.find(platform::sjis_to_utf8("3 行目")), std::string::npos) << wrong.err;
   EXPECT_NE(wrong.err.find(platform::sjis_to_utf8("4 行目")), std::string::npos) << wrong.err;
   EXPECT_EQ(snapshot(true), refused);
+}
+
+// The undo history: each undo gives back one command more, newest first,
+// while no file it would put back has changed since; "KZM history" lists
+// them; the home's setting bounds how many stand.
+TEST_F(CommandRuns, UndoGoesBackOneCommandAtATime) {
+  const Files before = snapshot();
+  ASSERT_EQ(kzm("prune --all --keep 5").code, 0);
+  const Files pruned = snapshot();
+  ASSERT_EQ(kzm("compact --all").code, 0);
+  const KzmRun history = kzm("history --json");
+  EXPECT_EQ(history.code, 0);
+  EXPECT_EQ(numbers_matching(history.out, "\"position\":(\\d+)").size(), 2u) << history.out;
+
+  // A file of the older run changed after it: the newer undo goes, the
+  // older one names the file and does nothing.
+  ASSERT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(snapshot(), pruned);
+  const std::string id_dat = read("BBS/ID.DAT");
+  const fs::file_time_type id_time = fs::last_write_time(tree_.path("A/BBS/ID.DAT"));
+  write("BBS/ID.DAT", id_dat + std::string(store::kUserRecordSize, '\0'));
+  const Files changed = snapshot(true);
+  const KzmRun refused = kzm("undo");
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_NE(refused.err.find("ID.DAT"), std::string::npos) << refused.err;
+  EXPECT_EQ(snapshot(true), changed);
+  write("BBS/ID.DAT", id_dat);
+  fs::last_write_time(tree_.path("A/BBS/ID.DAT"), id_time);
+  ASSERT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(kzm("undo").code, 3);  // nothing older
+
+  // One record only: the run before the last is gone.
+  write("BBS/KZM.INI", "[history]\nrecords = 1\n");
+  ASSERT_EQ(kzm("prune --all --keep 5").code, 0);
+  ASSERT_EQ(kzm("compact --all").code, 0);
+  ASSERT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(kzm("undo").code, 3);
+  EXPECT_FALSE(exists("BBS/KZMH01.JNL"));
 }
 
 }  // namespace

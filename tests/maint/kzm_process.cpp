@@ -89,7 +89,9 @@ std::map<std::string, std::string> drive_files(const std::string& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     const std::string relative = fs::relative(entry.path(), root).string();
-    if (relative.starts_with("BBS/KZM.JNL") || relative.starts_with("BBS/KZMKEEP")) continue;
+    if (relative.starts_with("BBS/KZM.JNL") || relative.starts_with("BBS/KZMKEEP") ||
+        (relative.starts_with("BBS/KZMH") && relative.ends_with(".JNL")))
+      continue;
     files[relative] = read_host_file(entry.path().string());
   }
   return files;

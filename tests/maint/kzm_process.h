@@ -33,8 +33,9 @@ struct KzmStreams {
 // largest boards, 12 users; quick to copy for each run of a table.
 kzgen::HomeSummary small_home(const std::string& directory);
 
-// Every file below a drive root, relative path -> bytes. The journal and its
-// kept copies carry the run's start time, so they are left out.
+// Every file below a drive root, relative path -> bytes. The journals (the
+// last run's and the undo history) and their kept copies carry the runs'
+// start times, so they are left out.
 std::map<std::string, std::string> drive_files(const std::string& root);
 
 // Runs "KZM <arguments>" in `work_directory` (which also receives the captured

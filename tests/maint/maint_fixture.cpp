@@ -47,7 +47,9 @@ std::map<std::string, std::string> MaintTest::snapshot(bool with_journal) const 
   std::map<std::string, std::string> files;
   for (const auto& item : fs::recursive_directory_iterator(tree_.path("A"))) {
     const std::string path = fs::relative(item.path(), tree_.path("A")).string();
-    if (!with_journal && (path == "BBS/KZM.JNL" || path.starts_with("BBS/KZMKEEP/"))) continue;
+    if (!with_journal && (path == "BBS/KZM.JNL" || path.starts_with("BBS/KZMKEEP/") ||
+                          (path.starts_with("BBS/KZMH") && path.ends_with(".JNL"))))
+      continue;
     if (item.is_regular_file()) files[path] = testing_support::read_host_file(item.path().string());
   }
   return files;

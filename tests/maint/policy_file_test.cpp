@@ -1,6 +1,6 @@
 // The policy file of "KZM run": what each board gets from its sections, and
 // every wrong line named by its number.
-#include "maint/commands/policy_file.h"
+#include "maint/engine/policy_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 
 namespace {
 
-using maint::commands::BoardPolicy;
-using maint::commands::Policy;
-using maint::commands::PolicyError;
+using maint::BoardPolicy;
+using maint::Policy;
+using maint::PolicyError;
 
 Policy read(const std::string& text, std::vector<PolicyError>& errors) {
-  return maint::commands::read_policy(text, errors);
+  return maint::read_policy(text, errors);
 }
 
 TEST(PolicyFile, LaterSectionsOverrideEarlierOnesForTheBoardsTheyMatch) {
@@ -33,6 +33,7 @@ TEST(PolicyFile, LaterSectionsOverrideEarlierOnesForTheBoardsTheyMatch) {
       "compact = no\n",
       errors);
   ASSERT_EQ(errors.size(), 0u);
+  EXPECT_EQ(policy.history_records, std::nullopt);
   struct {
     const char* label;
     std::optional<int> keep, max_age;
@@ -45,7 +46,7 @@ TEST(PolicyFile, LaterSectionsOverrideEarlierOnesForTheBoardsTheyMatch) {
       {"NEWS", 1000, 365, true},  // ? is one character
   };
   for (const auto& c : cases) {
-    const BoardPolicy rules = maint::commands::policy_for(policy, c.label);
+    const BoardPolicy rules = maint::policy_for(policy, c.label);
     EXPECT_EQ(rules.keep, c.keep) << c.label;
     EXPECT_EQ(rules.max_age_days, c.max_age) << c.label;
     EXPECT_EQ(rules.compact, c.compact) << c.label;
@@ -53,7 +54,7 @@ TEST(PolicyFile, LaterSectionsOverrideEarlierOnesForTheBoardsTheyMatch) {
 }
 
 TEST(PolicyFile, PatternsStepThroughDoubleByteCharacters) {
-  using maint::commands::label_matches;
+  using maint::label_matches;
   EXPECT_TRUE(label_matches("\x83\x41?", "\x83\x41\x31"));   // ア1
   EXPECT_FALSE(label_matches("\x83\x41?", "\x83\x61\x31"));  // not ヂ1
   EXPECT_TRUE(label_matches("?01",
@@ -78,11 +79,16 @@ TEST(PolicyFile, EveryWrongLineIsNamedByItsNumber) {
       "[section X]\n"             // 10
       "max-age-days = 1234567\n"  // 11
       "[board OK]\n"
-      "max-age-days = none\n",
+      "max-age-days = none\n"
+      "records = 3\n"  // 14: not in [history]
+      "[history]\n"
+      "keep = 3\n"      // 16
+      "records = 21\n"  // 17
+      "records = 2\n",
       errors);
   std::vector<int> lines;
   for (const PolicyError& e : errors) lines.push_back(e.line);
-  EXPECT_EQ(lines, (std::vector<int>{1, 3, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(lines, (std::vector<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 14, 16, 17}));
 }
 
 TEST(PolicyFile, UtfEightAndShiftJisLabelsReadAlike) {
@@ -91,8 +97,8 @@ TEST(PolicyFile, UtfEightAndShiftJisLabelsReadAlike) {
   const Policy from_sjis = read(sjis, errors);
   const Policy from_utf8 = read("\xEF\xBB\xBF" + platform::sjis_to_utf8(sjis), errors);
   EXPECT_EQ(errors.size(), 0u);
-  EXPECT_EQ(maint::commands::policy_for(from_sjis, "\x83\x51\x81\x5B\x83\x80").keep, 7);
-  EXPECT_EQ(maint::commands::policy_for(from_utf8, "\x83\x51\x81\x5B\x83\x80").keep, 7);
+  EXPECT_EQ(maint::policy_for(from_sjis, "\x83\x51\x81\x5B\x83\x80").keep, 7);
+  EXPECT_EQ(maint::policy_for(from_utf8, "\x83\x51\x81\x5B\x83\x80").keep, 7);
 }
 
 }  // namespace

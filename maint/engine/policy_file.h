@@ -11,9 +11,13 @@
 //   [board GAMES]        ; a label (ASCII case ignored) or a pattern with * and ?
 //   keep = 200
 //
+//   [history]
+//   records = 5          ; runs that "KZM undo" can give back, newest first
+//
 // A later section overrides an earlier one for the boards it matches; "none"
 // switches keep or max-age-days off. A file with any error is refused whole,
-// before anything runs.
+// before anything runs. The history's length holds for every run, the
+// screens' included.
 #pragma once
 
 #include <optional>
@@ -21,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace maint::commands {
+namespace maint {
 
 // A setting of one section: not given (the earlier sections' holds), or
 // given as a number or as "none".
@@ -39,7 +43,11 @@ struct PolicySection {
 
 struct Policy {
   std::vector<PolicySection> sections;
+  std::optional<int> history_records;  // [history] records = N, 1 to 20
 };
+
+inline constexpr int kDefaultHistoryRecords = 5;
+inline constexpr int kLargestHistoryRecords = 20;
 
 // One wrong line: its number (from 1) and what is wrong (Shift-JIS).
 struct PolicyError {
@@ -61,4 +69,4 @@ BoardPolicy policy_for(const Policy& policy, std::string_view label);
 // '?' one character (a double-byte character is one), ASCII case ignored.
 bool label_matches(std::string_view pattern, std::string_view label);
 
-}  // namespace maint::commands
+}  // namespace maint

@@ -1,11 +1,11 @@
-#include "maint/commands/policy_file.h"
+#include "maint/engine/policy_file.h"
 
 #include "platform/ascii.h"
 #include "platform/encoding.h"
 #include "store/format.h"
 #include "store/sjis.h"
 
-namespace maint::commands {
+namespace maint {
 
 namespace {
 
@@ -16,6 +16,9 @@ constexpr const char* kBadNumber = "%s の値 %s は 0 以上の整数か none �
 constexpr const char* kBadSwitch = "compact の値 %s は yes か no ではありません";
 constexpr const char* kTwice = "%s がこのセクションで二度指定されています";
 constexpr const char* kNotUtf8 = "UTF-8 として読めない文字があります";
+constexpr const char* kHistoryKey = "[history] に書けるのは records だけです";
+constexpr const char* kBadRecords = "records の値 %s は 1 から 20 までの整数ではありません";
+constexpr const char* kRecordsElsewhere = "records は [history] に書いてください";
 
 constexpr std::size_t kMaxDigits = 6;
 
@@ -67,8 +70,12 @@ class PolicyReader {
     if (line.front() == '[') return section(line);
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return fail(kBadLine);
-    if (policy_.sections.empty()) return fail(kOutsideSection);
-    setting(lower(trimmed(line.substr(0, equals))), trimmed(line.substr(equals + 1)));
+    if (!in_section_) return fail(kOutsideSection);
+    const std::string key = lower(trimmed(line.substr(0, equals)));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    if (in_history_) return history_setting(key, value);
+    if (key == "records") return fail(kRecordsElsewhere);
+    setting(key, value);
   }
 
  private:
@@ -77,6 +84,11 @@ class PolicyReader {
   void section(std::string_view line) {
     if (line.back() != ']') return fail(kBadLine);
     const std::string_view inside = trimmed(line.substr(1, line.size() - 2));
+    in_history_ = lower(inside) == "history";
+    if (in_history_) {
+      in_section_ = true;
+      return;
+    }
     PolicySection s;
     s.line = line_;
     if (lower(inside) != "default") {
@@ -87,6 +99,16 @@ class PolicyReader {
       if (s.pattern.empty()) return fail(kBadLine);
     }
     policy_.sections.push_back(std::move(s));
+    in_section_ = true;
+  }
+
+  void history_setting(const std::string& key, std::string_view value) {
+    if (key != "records") return fail(kHistoryKey);
+    if (policy_.history_records) return fail(store::format(kTwice, key.c_str()));
+    const std::optional<PolicyNumber> n = number_setting(value);
+    if (!n || !n->value || *n->value < 1 || *n->value > kLargestHistoryRecords)
+      return fail(store::format(kBadRecords, std::string(value).c_str()));
+    policy_.history_records = n->value;
   }
 
   void setting(const std::string& key, std::string_view value) {
@@ -111,6 +133,7 @@ class PolicyReader {
   Policy& policy_;
   std::vector<PolicyError>& errors_;
   int line_ = 0;
+  bool in_section_ = false, in_history_ = false;
 };
 
 // The bytes of the character at `at`: a lead byte takes the byte after it.
@@ -175,4 +198,4 @@ BoardPolicy policy_for(const Policy& policy, std::string_view label) {
   return result;
 }
 
-}  // namespace maint::commands
+}  // namespace maint
