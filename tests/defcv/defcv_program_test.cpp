@@ -373,16 +373,20 @@ TEST_F(DefcvProgram, LinkedOrHeldTargetsAreRefused) {
 
   // Held open by another process (the host in an emulator, an editor).
   tree.write_file("CHANNEL.BIN", "old");
+  int opened[2];
+  ASSERT_EQ(pipe(opened), 0);
   const pid_t holder = fork();
   if (holder == 0) {
     const int fd = open(tree.path("CHANNEL.BIN").c_str(), O_RDONLY);
+    (void)!write(opened[1], "o", 1);
     pause();
     _exit(fd);
   }
-  // Until the child has the file open.
-  const std::string fd_directory = "/proc/" + std::to_string(holder) + "/fd/";
-  for (int tries = 0; tries < 500 && !std::filesystem::exists(fd_directory + "3"); ++tries)
-    usleep(10000);
+  // Until the child has the file open (it says so through the pipe).
+  close(opened[1]);
+  char said = 0;
+  (void)!read(opened[0], &said, 1);
+  close(opened[0]);
   tree.write_file("CHANNEL.DEF", "");
   DefcvRun result = run("-c c");
   kill(holder, SIGKILL);
