@@ -11,7 +11,6 @@
 #include "maint/commands/maintenance_runs.h"
 #include "maint/commands/prune_count.h"
 #include "maint/engine/policy_file.h"
-#include "platform/file.h"
 #include "platform/home.h"
 #include "platform/standard_output.h"
 #include "store/format.h"
@@ -21,7 +20,6 @@ namespace maint::commands {
 
 namespace {
 
-constexpr const char* kPolicyFile = "KZM.INI";
 constexpr const char* kUnreadable = "KZM: %s が読めません";
 constexpr const char* kLineError = "KZM: %s %d 行目: %s";
 constexpr const char* kFileError = "KZM: %s: %s";
@@ -42,12 +40,7 @@ std::optional<std::string> policy_bytes(const std::string& given, const std::str
     bytes << in.rdbuf();
     return bytes.str();
   }
-  auto file = platform::File::open(store::path_join(home, kPolicyFile), platform::Intent::read);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char block[4096];
-  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;) bytes.append(block, got);
-  return bytes;
+  return read_home_policy(home);
 }
 
 // Every label of a placed board, of both trees.
@@ -103,7 +96,7 @@ int run_policy(const Arguments& arguments, CommandOutput& out) {
   if (int refused = open_home(home, out, Needs::configuration)) return out.finish(refused);
   MaintenanceRecords& records = *home.records;
   const std::string given = arguments.boards.empty() ? "" : arguments.boards.front();
-  const std::string name = given.empty() ? store::path_join(home.dos, kPolicyFile) : given;
+  const std::string name = given.empty() ? store::path_join(home.dos, kPolicyFileName) : given;
   const std::optional<std::string> bytes = policy_bytes(given, home.dos);
   if (!bytes) {
     out.notice(store::format(kUnreadable, name.c_str()));

@@ -2,7 +2,9 @@
 
 #include "platform/ascii.h"
 #include "platform/encoding.h"
+#include "platform/file.h"
 #include "store/format.h"
+#include "store/path_join.h"
 #include "store/sjis.h"
 
 namespace maint {
@@ -181,6 +183,15 @@ Policy read_policy(std::string_view bytes, std::vector<PolicyError>& errors) {
     at = end + 1;
   }
   return policy;
+}
+
+std::optional<std::string> read_home_policy(const std::string& home) {
+  auto file = platform::File::open(store::path_join(home, kPolicyFileName), platform::Intent::read);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char block[4096];
+  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;) bytes.append(block, got);
+  return bytes;
 }
 
 bool label_matches(std::string_view pattern, std::string_view label) {

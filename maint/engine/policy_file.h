@@ -58,6 +58,11 @@ struct PolicyError {
 // The policy of the file's bytes; the errors, in line order, when there are any.
 Policy read_policy(std::string_view bytes, std::vector<PolicyError>& errors);
 
+// "KZM.INI": the policy file in the home, and its bytes (nothing when it
+// cannot be read).
+inline constexpr const char* kPolicyFileName = "KZM.INI";
+std::optional<std::string> read_home_policy(const std::string& home);
+
 // What the policy gives one board.
 struct BoardPolicy {
   std::optional<int> keep, max_age_days;

@@ -15,8 +15,6 @@ namespace maint {
 
 namespace {
 
-constexpr const char* kPolicyFile = "KZM.INI";
-
 bool there(const std::string& path) {
   return platform::entry_kind(path) == platform::EntryKind::regular;
 }
@@ -180,14 +178,10 @@ bool forget_last_run(const std::string& home) {
 }
 
 int history_records_setting(const std::string& home) {
-  auto file = platform::File::open(store::path_join(home, kPolicyFile), platform::Intent::read);
-  if (!file) return kDefaultHistoryRecords;
-  std::string bytes;
-  char block[4096];
-  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;) bytes.append(block, got);
+  const std::optional<std::string> bytes = read_home_policy(home);
+  if (!bytes) return kDefaultHistoryRecords;
   std::vector<PolicyError> errors;
-  const Policy policy = read_policy(bytes, errors);
-  return policy.history_records.value_or(kDefaultHistoryRecords);
+  return read_policy(*bytes, errors).history_records.value_or(kDefaultHistoryRecords);
 }
 
 }  // namespace maint
