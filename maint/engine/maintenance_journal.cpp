@@ -99,9 +99,9 @@ std::string set_aside_damaged_journal(const std::string& home) {
   platform::remove_private_directory(kept_aside);
   if (!platform::rename_file(journal, aside))
     return store::format(kUnreadable, store::kJournalFile);
-  const std::string kept = store::kept_directory_path(home);
-  if (platform::entry_kind(kept) == platform::EntryKind::directory)
-    platform::rename_file(kept, kept_aside);
+  // The kept copies go aside with it, those of the undo history's runs
+  // before it excepted.
+  set_aside_kept_copies(home, kept_aside);
   platform::commit_directory_of(journal);
   return store::format(kSetAside, store::kJournalFile, kSetAsideName);
 }

@@ -45,6 +45,15 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// The kept copies that the readable journals of the history name, in upper case.
+std::set<std::string> named_by(const std::vector<store::Journal>& journals) {
+  std::set<std::string> named;
+  for (const store::Journal& journal : journals)
+    for (const store::JournalStep& step : journal.steps)
+      if (step.action == store::StepAction::restore) named.insert(upper(step.other));
+  return named;
+}
+
 // The kept copies that no journal names go; the folder goes with the last.
 // A journal that stands but cannot be read keeps every copy.
 bool sweep_kept_copies(const std::string& home) {
@@ -54,10 +63,7 @@ bool sweep_kept_copies(const std::string& home) {
   const std::size_t standing = history_numbers(home).size() + (there(store::journal_path(home)));
   if (journals.size() != standing) return true;
   if (journals.empty()) return platform::remove_private_directory(kept);
-  std::set<std::string> named;
-  for (const store::Journal& journal : journals)
-    for (const store::JournalStep& step : journal.steps)
-      if (step.action == store::StepAction::restore) named.insert(upper(step.other));
+  const std::set<std::string> named = named_by(journals);
   bool removed = true;
   for (const std::string& name : platform::directory_names(kept)) {
     const std::string path = store::path_join(kept, name);
@@ -119,6 +125,30 @@ std::vector<HistoryRecord> read_history(const std::string& home) {
     records.push_back(std::move(record));
   }
   return records;
+}
+
+void set_aside_kept_copies(const std::string& home, const std::string& aside) {
+  const std::string kept = store::kept_directory_path(home);
+  if (platform::entry_kind(kept) != platform::EntryKind::directory) return;
+  if (history_numbers(home).empty()) {
+    platform::rename_file(kept, aside);
+    return;
+  }
+  std::vector<store::Journal> history;
+  store::Journal journal;
+  for (int n : history_numbers(home))
+    if (store::read_journal_file(store::history_journal_path(home, n), home, journal) ==
+        store::JournalRead::ok)
+      history.push_back(journal);
+  const std::set<std::string> named = named_by(history);
+  if (!platform::make_private_directory(aside)) return;
+  for (const std::string& name : platform::directory_names(kept)) {
+    const std::string path = store::path_join(kept, name);
+    if (!named.contains(upper(path)) && there(path))
+      platform::rename_file(path, store::path_join(aside, name));
+  }
+  platform::commit_directory_of(store::path_join(aside, "00000000.KPT"));
+  platform::commit_directory_of(store::path_join(kept, "00000000.KPT"));
 }
 
 void settle_history(const std::string& home) {

@@ -41,6 +41,10 @@ bool make_room_for_run(const std::string& home, int records, int& highest);
 // at KZM.JNL or KZMKEEP.
 bool forget_last_run(const std::string& home);
 
+// The kept copies that no journal of the history names (those of a last
+// run whose journal cannot be trusted) move to the folder `aside`, made anew.
+void set_aside_kept_copies(const std::string& home, const std::string& aside);
+
 // A history whose renames were cut off (KZM.JNL missing while older journals
 // stand, or a gap in their numbers) is closed up.
 void settle_history(const std::string& home);

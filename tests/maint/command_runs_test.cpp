@@ -437,6 +437,20 @@ TEST_F(CommandRuns, UndoGoesBackOneCommandAtATime) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(kzm("undo").code, 3);  // nothing older
 
+  // A last journal that cannot be trusted goes aside with its own kept
+  // copies only: the run before it can still be given back.
+  ASSERT_EQ(kzm("prune --all --keep 5").code, 0);
+  ASSERT_EQ(kzm("compact --all").code, 0);
+  write("BBS/KZM.JNL", "not a journal");
+  EXPECT_EQ(kzm("compact --all").code, 3);
+  EXPECT_TRUE(exists("BBS/KZMKEEP.BAD"));
+  ASSERT_EQ(kzm("undo").code, 0);
+  for (const auto& [path, bytes] : before) {
+    if (!path.starts_with("MESS/") && path != "BBS/ID.DAT") continue;
+    EXPECT_EQ(read(path), bytes) << path;
+  }
+  restore();
+
   // One record only: the run before the last is gone.
   write("BBS/KZM.INI", "[history]\nrecords = 1\n");
   ASSERT_EQ(kzm("prune --all --keep 5").code, 0);
