@@ -138,8 +138,9 @@ std::string block_end_text(const FileBoardTree& tree, const Written&, int n) {
   return text;
 }
 
-// Names the places that hold a record but get no block (free boards): the text
-// does not carry them, the record file keeps them for the way back.
+// Warns of each place that holds a record but gets no block (a free board):
+// the text does not carry it, so converting the text back gives that place
+// its creation defaults.
 template <class Tree>
 void print_free_boards(const Converter& converter, const Tree& tree, const Written& written) {
   auto fresh = std::make_unique<Tree>();
@@ -152,9 +153,8 @@ void print_free_boards(const Converter& converter, const Tree& tree, const Writt
     fresh->take_record_image(n, fresh_image);
     fresh->record_image(n, fresh_image);
     if (image == fresh_image) continue;
-    converter.print(store::format("\nBoard %d [%s] is not in the tree, not written; %s keeps it", n,
-                                  tree.record(n).label.str().c_str(),
-                                  tree.kind().record_file_name));
+    converter.notice(store::format("board %d [%s] is in no tree: -b will reset its settings\n", n,
+                                   tree.record(n).label.str().c_str()));
   }
 }
 
@@ -171,8 +171,8 @@ int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
   converter.print(texts.converting_to_text);
 
   // The record file is read whole and only read: a missing one is never created.
-  std::optional<std::string> records =
-      converter.read_binary_input(kind.record_file_name, kind.record_file_name);
+  std::optional<std::string> records = converter.read_binary_input(
+      kind.record_file_name, kind.record_file_name, store::kBoardCount * store::kBoardRecordSize);
   for (int n = 0; n < store::kBoardCount; ++n) {
     converter.print(store::format(texts.record_progress, n));
     std::size_t offset = static_cast<std::size_t>(n) * store::kBoardRecordSize;
@@ -183,7 +183,7 @@ int to_text(Converter& converter, const BoardDefinitionTexts& texts) {
                                    store::kBoardRecordSize));
   }
   converter.print(texts.chain_line);
-  converter.check_input(kind.chain_file_name, kind.chain_file_name, kMaxBinaryBytes);
+  converter.check_input(kind.chain_file_name, kind.chain_file_name);
   if (tree->read_chain_file() != 0) converter.fatal_unreadable(kind.chain_file_name);
 
   auto writer = converter.begin_binary_to_text(platform::Access::normal);

@@ -14,7 +14,6 @@
 #include "defcv/change_list.h"
 #include "defcv/definition_reader.h"
 #include "platform/home.h"
-#include "platform/standard_output.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
@@ -70,7 +69,7 @@ void read_block_end(BoardParsers& parsers, FileBoardRecord& r, const BoardHead& 
 }
 
 // A record as its file holds it, without the corrections that reading applies
-// for the programs' use: a record that the text does not carry is kept as it is.
+// for the programs' use, for the comparison of -n.
 void take_stored(store::ConstBoardRecordBytes bytes, MessageBoardRecord& r) {
   store::MessageBoardImage image;
   store::decode_record(bytes, image);
@@ -81,20 +80,6 @@ void take_stored(store::ConstBoardRecordBytes bytes, FileBoardRecord& r) {
   store::FileBoardImage image;
   store::decode_record(bytes, image);
   store::from_image(image, r);
-}
-
-// The fields that a tree's block does not carry: a tree keeps them from the
-// record file, so that converting to text and back changes nothing.
-void keep_tree_fields(MessageBoardRecord& r, const MessageBoardRecord& old) {
-  r.res_allowed = old.res_allowed;
-  r.default_jump = old.default_jump;
-  r.one_line = old.one_line;
-  r.forced_patrol = old.forced_patrol;
-  r.jump_res_denied = old.jump_res_denied;
-}
-
-void keep_tree_fields(FileBoardRecord& r, const FileBoardRecord& old) {
-  r.upload_confirm = old.upload_confirm;
 }
 
 const char* on_off(std::uint8_t flag) {
@@ -194,7 +179,7 @@ class TextToBinary {
     }
     converter_.print_banner();
     DefinitionReader& first = converter_.begin_text_to_binary();
-    read_old_records();
+    if (converter_.options().check_only) read_old_records();
     converter_.print(texts_.converting_to_binary);
     collect_labels(first);
     int errors = first.error_count();
@@ -275,12 +260,13 @@ class TextToBinary {
     if (head.valid) parsers_.declare(head.number);
   }
 
-  // The record file as it is: the places that no block declares keep their
-  // records from it. Only a file read whole counts.
+  // The records of the record file as it is, for -n to compare with. Only a
+  // file that holds all of them counts.
   void read_old_records() {
     const char* name = tree_.kind().record_file_name;
-    std::optional<std::string> bytes = converter_.read_binary_input(name, name);
-    if (!bytes || bytes->size() < store::kBoardCount * store::kBoardRecordSize) return;
+    constexpr std::size_t kRecordBytes = store::kBoardCount * store::kBoardRecordSize;
+    std::optional<std::string> bytes = converter_.read_binary_input(name, name, kRecordBytes);
+    if (!bytes || bytes->size() < kRecordBytes) return;
     old_ = std::move(bytes);
   }
 
@@ -296,22 +282,6 @@ class TextToBinary {
     Record r;
     take_stored(old_record_bytes(n), r);
     return r;
-  }
-
-  // A place that no block declares keeps its record, not placed, as the setup
-  // program keeps a board taken out of the tree; a declared tree keeps the
-  // fields its block does not carry.
-  void keep_old_records() {
-    if (!old_) return;
-    for (int n = 0; n < store::kBoardCount; ++n) {
-      if (parsers_.declared(n)) {
-        if (tree_[n].is_tree) keep_tree_fields(tree_[n], old_record(n));
-        continue;
-      }
-      take_stored(old_record_bytes(n), tree_[n]);
-      tree_[n].parent = store::kNotPlaced;
-      tree_[n].children.clear();
-    }
   }
 
   // The chain file that the children lists give.
@@ -351,10 +321,12 @@ class TextToBinary {
           changes.note(record, "reserved bytes cleared");
       }
     }
-    std::optional<std::string> old_chain =
-        converter_.read_binary_input(kind.chain_file_name, kind.chain_file_name);
+    std::optional<std::string> old_chain = converter_.read_binary_input(
+        kind.chain_file_name, kind.chain_file_name, kLargestChainCompared + 1);
     auto new_groups = chain_groups(chain_bytes());
-    auto old_groups = old_chain ? chain_groups(*old_chain) : std::nullopt;
+    auto old_groups = old_chain && old_chain->size() <= kLargestChainCompared
+                          ? chain_groups(*old_chain)
+                          : std::nullopt;
     if (!old_chain) {
       changes.note(kind.chain_file_name, "new file");
     } else if (!old_groups) {
@@ -377,19 +349,18 @@ class TextToBinary {
       if (texts_.complete_after_writing) converter_.print("Complete convert\n");
       return kExitFatal;
     }
-    keep_old_records();
     if (converter_.options().check_only) return list_changes();
-    if (!texts_.complete_after_writing) converter_.print("Complete convert\n");
     // A maintenance run on this tree that was cut off is settled in KZM first.
     if (store::board_tree_blocked(platform::home_dos_directory(), tree_))
-      converter_.fatal(store::kBoardFilesBlocked);
+      converter_.fatal_unwritable(tree_.kind().record_file_name, store::kBoardFilesBlocked);
     // The record and chain files are one transaction: a refusal or failure
-    // of either leaves both as they were.
+    // of either leaves both as they were. "Complete convert" follows the
+    // writing, so that it is never printed for files that were not written.
     if (const store::BoardTreeResult saved = tree_.save(); !saved.ok) {
-      platform::print_error(store::tree_unchanged_text(tree_) + "\n");
+      converter_.notice(store::tree_unchanged_text(tree_) + "\n");
       converter_.fatal_unwritable(saved.failed_file);
     }
-    if (texts_.complete_after_writing) converter_.print("Complete convert\n");
+    converter_.print("Complete convert\n");
     return kExitNormal;
   }
 
@@ -397,7 +368,10 @@ class TextToBinary {
   const BoardDefinitionTexts& texts_;
   Tree tree_;
   BoardParsers parsers_;
-  std::optional<std::string> old_;  // the record file as it was, when it could be read whole
+  std::optional<std::string> old_;  // -n: the record file as it was, when it holds every record
+  // -n: a longer chain file is taken for no chain file (a real one is far
+  // shorter) rather than read whole.
+  static constexpr std::size_t kLargestChainCompared = 64 << 10;
 };
 
 }  // namespace

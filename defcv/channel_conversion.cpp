@@ -153,7 +153,7 @@ int list_changes(Converter& converter, const ChannelRecords& channels) {
   ChangeList changes(converter);
   auto old = std::make_unique<ChannelRecords>();
   old->name_file(channels.file().path());
-  converter.check_input(old->file().path(), store::kChannelFileName, kMaxBinaryBytes);
+  converter.check_input(old->file().path(), store::kChannelFileName);
   for (int n = 1; n <= store::kChannelCount; ++n) {
     std::string record = store::format("channel %d", n);
     if ((*old)[n].read(old->file()) != 0) {
@@ -202,7 +202,7 @@ int binary_to_text(Converter& converter, ChannelRecords& channels) {
   const std::string& definition = converter.definition_name();
   converter.check_date(definition, definition, channels.file().path(), store::kChannelFileName);
   converter.print_banner();
-  converter.check_input(channels.file().path(), store::kChannelFileName, kMaxBinaryBytes);
+  converter.check_input(channels.file().path(), store::kChannelFileName);
   for (int n = 0; n <= store::kChannelCount; ++n)
     if (channels[n].read(channels.file()) != 0) converter.fatal_unreadable(store::kChannelFileName);
   auto writer = converter.begin_binary_to_text(platform::Access::normal);

@@ -56,38 +56,44 @@ int run_conversion(Converter& converter) {
 
 }  // namespace
 
-Converter::Converter(const Options& options, Print print)
+Converter::Converter(const Options& options, Print print, Print notice)
     : options_(options),
       print_(std::move(print)),
+      notice_(notice ? std::move(notice) : print_),
       definition_name_(definition_name_of(options.mode)) {}
 
 Converter::~Converter() {
   print_marks();
 }
 
-void Converter::fatal(std::string_view message) const {
-  print(message);
-  print("\n");
+void Converter::notice(std::string_view text) const {
+  print_marks();
+  notice_(text);
+}
+
+void Converter::fatal_unreadable(std::string_view file_name, std::string_view reason) const {
+  if (!reason.empty()) notice(std::string(reason) + "\n");
+  print(store::format("%.*s が読めません。異常終了します。", static_cast<int>(file_name.size()),
+                      file_name.data()));
   throw ConverterExit{kExitFatal};
 }
 
-void Converter::fatal_unreadable(std::string_view file_name) const {
-  fatal(store::format("%.*s が読めません。異常終了します。", static_cast<int>(file_name.size()),
+void Converter::fatal_unwritable(std::string_view file_name, std::string_view reason) const {
+  // Why the file was refused (another program holds it, its owner cannot be
+  // kept) is this port's to say; the line after it is the program's own.
+  const std::string refusal = store::refusal_text(file_name).value_or(std::string(reason));
+  if (!refusal.empty()) notice(refusal + "。\n");
+  print(store::format("%.*s が書けません。異常終了します。", static_cast<int>(file_name.size()),
                       file_name.data()));
-}
-
-void Converter::fatal_unwritable(std::string_view file_name) const {
-  const std::string refused_or_failed = store::refusal_text(file_name).value_or(
-      store::format("%.*s が書けません", static_cast<int>(file_name.size()), file_name.data()));
-  fatal(refused_or_failed + "。異常終了します。");
+  throw ConverterExit{kExitFatal};
 }
 
 void Converter::refuse_input(platform::InputProblem problem, std::string_view name) const {
   std::string shown(name);
   if (problem == platform::InputProblem::not_regular)
-    fatal(store::format("%s は通常のファイルではありません。異常終了します。", shown.c_str()));
+    fatal_unreadable(name, store::format("%s は通常のファイルではありません。", shown.c_str()));
   if (problem == platform::InputProblem::too_large)
-    fatal(store::format("%s が大きすぎます。異常終了します。", shown.c_str()));
+    fatal_unreadable(name, store::format("%s が大きすぎます。", shown.c_str()));
 }
 
 void Converter::check_input(std::string_view path, std::string_view name,
@@ -96,8 +102,9 @@ void Converter::check_input(std::string_view path, std::string_view name,
 }
 
 std::optional<std::string> Converter::read_binary_input(std::string_view path,
-                                                        std::string_view name) const {
-  platform::InputFile input = platform::read_input_file(path, kMaxBinaryBytes);
+                                                        std::string_view name,
+                                                        std::size_t max_bytes) const {
+  platform::InputFile input = platform::read_input_start(path, max_bytes);
   refuse_input(input.problem, name);
   if (input.problem != platform::InputProblem::none) return std::nullopt;
   return std::move(input.bytes);
@@ -131,9 +138,9 @@ DefinitionReader& Converter::begin_text_to_binary() {
     if (options_.utf8) {
       definition_ = std::make_unique<DefinitionText>(DefinitionText::from_utf8(input.bytes));
     } else if (platform::is_utf8_text(input.bytes)) {
-      fatal(
-          store::format("%s は UTF-8 のファイルです。UTF-8 のまま変換するには -u を付けて下さい。"
-                        "異常終了します。",
+      fatal_unreadable(
+          definition_name_,
+          store::format("%s は UTF-8 のファイルです。UTF-8 のまま変換するには -u を付けて下さい。",
                         definition_name_.c_str()));
     } else {
       definition_ =
@@ -169,8 +176,8 @@ std::string Converter::utf8_definition(std::string_view sjis) const {
     std::size_t back_end = std::min(back.find('\n', back_start), back.size());
     if (sjis.substr(line_start, line_end - line_start) !=
         std::string_view(back).substr(back_start, back_end - back_start))
-      print(store::format("\nWarning %s %d: Not the same Shift-JIS bytes when read back",
-                          definition_name_.c_str(), line));
+      notice(store::format("Warning %s %d: Not the same Shift-JIS bytes when read back\n",
+                           definition_name_.c_str(), line));
     line_start = line_end + 1;
     back_start = back_end + 1;
   }
@@ -185,7 +192,8 @@ bool Converter::finish_text_to_binary() const {
   return false;
 }
 
-int run_converter(const std::vector<std::string>& arguments, const Print& print) {
+int run_converter(const std::vector<std::string>& arguments, const Print& print,
+                  const Print& notice) {
   ParsedCommandLine parsed = parse_command_line(arguments);
   switch (parsed.result) {
     case CommandLineResult::usage:
@@ -201,7 +209,7 @@ int run_converter(const std::vector<std::string>& arguments, const Print& print)
       break;
   }
   try {
-    Converter converter(parsed.options, print);
+    Converter converter(parsed.options, print, notice);
     int code = run_conversion(converter);
     converter.print_marks();
     print("\n");

@@ -1,9 +1,12 @@
 // The converter's frame: the program-wide state of one run (mode, direction,
 // the date check switch, the system record), the common start and end of every
 // conversion, and the fatal end. Conversions print through the frame, so a run
-// can be captured in-process.
+// can be captured in-process: the program's own lines on one sink (standard
+// output), and every notice or warning this port adds on another (standard
+// error), so that standard output stays as the program always printed it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,9 +34,9 @@ struct Options {
   bool check_only = false;  // -n: convert as -b, write nothing, list what would change
 };
 
-// The largest inputs that a real file of each kind can be, with room to spare.
+// The largest definition file that a real one can be, with room to spare.
+// Binary inputs have no limit: only the bytes that their records take are read.
 inline constexpr std::size_t kMaxDefinitionBytes = 4 << 20;
-inline constexpr std::size_t kMaxBinaryBytes = 64 << 10;
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitChanges = 1;  // -n: something would change
@@ -61,7 +64,8 @@ class DefinitionOutput {
 
 class Converter {
  public:
-  Converter(const Options& options, Print print);
+  // Without `notice`, notices go to `print` too.
+  Converter(const Options& options, Print print, Print notice = {});
   ~Converter();
 
   const Options& options() const { return options_; }
@@ -81,16 +85,25 @@ class Converter {
     print_(marks_);
     marks_.clear();
   }
-  // Prints the message and a line end, then ends the run with exit code 255.
-  [[noreturn]] void fatal(std::string_view message) const;
-  [[noreturn]] void fatal_unreadable(std::string_view file_name) const;
-  [[noreturn]] void fatal_unwritable(std::string_view file_name) const;
-  // Ends the run when an input is not a regular file or is larger than any
-  // real file of its kind; a missing file passes (reading it then fails).
-  void check_input(std::string_view path, std::string_view name, std::size_t max_bytes) const;
-  // The whole binary input, read without ever creating it; nothing when it is
-  // missing or cannot be read. Not a regular file, or too large: the run ends.
-  std::optional<std::string> read_binary_input(std::string_view path, std::string_view name) const;
+  // A line this port adds (a notice, a warning), on the notice sink.
+  void notice(std::string_view text) const;
+  // The fatal "cannot read" or "cannot write" line of the file, without a
+  // line end, then the end of the run with exit code 255. A reason of this
+  // port's own (a refusal) is a notice before it.
+  [[noreturn]] void fatal_unreadable(std::string_view file_name,
+                                     std::string_view reason = {}) const;
+  [[noreturn]] void fatal_unwritable(std::string_view file_name,
+                                     std::string_view reason = {}) const;
+  // Ends the run when an input is not a regular file (or, with a limit, is
+  // larger than any real file of its kind); a missing file passes (reading it
+  // then fails).
+  void check_input(std::string_view path, std::string_view name,
+                   std::size_t max_bytes = SIZE_MAX) const;
+  // The first `max_bytes` bytes of a binary input (all of a shorter one), read
+  // without ever creating it; nothing when it is missing or cannot be read.
+  // Not a regular file: the run ends.
+  std::optional<std::string> read_binary_input(std::string_view path, std::string_view name,
+                                               std::size_t max_bytes) const;
 
   // Refuses (exit 255) to overwrite an output that is newer than its input,
   // unless -c was given. Paths are DOS paths, names are what the messages show.
@@ -118,6 +131,7 @@ class Converter {
  private:
   Options options_;
   Print print_;
+  Print notice_;
   static constexpr std::size_t kMarksPrintedAt = 4096;
   mutable std::string marks_;
   std::string definition_name_;
@@ -131,7 +145,8 @@ class Converter {
 };
 
 // Runs one invocation with the arguments after the program name; returns the
-// exit code.
-int run_converter(const std::vector<std::string>& arguments, const Print& print);
+// exit code. Without `notice`, notices go to `print` too.
+int run_converter(const std::vector<std::string>& arguments, const Print& print,
+                  const Print& notice = {});
 
 }  // namespace defcv

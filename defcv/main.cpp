@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
   const auto home_lock = store::lock_home_or_say_who();
   if (!home_lock) return 255;
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  int code = defcv::run_converter(arguments, [](std::string_view text) { platform::print(text); });
+  int code = defcv::run_converter(
+      arguments, [](std::string_view text) { platform::print(text); },
+      [](std::string_view text) { platform::print_error(text); });
   platform::flush_standard_output();
   return code;
 }

@@ -291,7 +291,7 @@ std::string colour_piece(const SystemRecord& s) {
 int list_changes(Converter& converter, const SystemRecord& system) {
   ChangeList changes(converter);
   auto old = std::make_unique<SystemRecord>();
-  converter.check_input(old->file_path(), store::kSystemFileName, kMaxBinaryBytes);
+  converter.check_input(old->file_path(), store::kSystemFileName);
   if (old->load() != 0) {
     changes.note(store::kSystemFileName, "new file");
     return changes.finish();
@@ -338,8 +338,9 @@ int text_to_binary(Converter& converter) {
   } while (!reader.at_end());
   if (!converter.finish_text_to_binary()) return kExitFatal;
   if (converter.options().check_only) return list_changes(converter, system);
-  converter.print("Complete convert\n");
   if (system.save() != 0) converter.fatal_unwritable(store::kSystemFileName);
+  // Only after the writing, so that it is never printed for a file not written.
+  converter.print("Complete convert\n");
   return kExitNormal;
 }
 
@@ -348,7 +349,7 @@ int binary_to_text(Converter& converter) {
   const std::string& definition = converter.definition_name();
   converter.check_date(definition, definition, system.file_path(), store::kSystemFileName);
   converter.print_banner();
-  converter.check_input(system.file_path(), store::kSystemFileName, kMaxBinaryBytes);
+  converter.check_input(system.file_path(), store::kSystemFileName);
   if (system.load() != 0) converter.fatal_unreadable(store::kSystemFileName);
   auto writer = converter.begin_binary_to_text(platform::Access::owner_only);
   converter.print("Converting 'KZ.BIN' to 'KZ.DEF'\n");
@@ -394,7 +395,7 @@ int run_system_conversion(Converter& converter) {
   // rather than write a fresh one beside the program while the operator's
   // lies in the current directory.
   if (std::optional<std::string> notice = platform::home_elsewhere_notice()) {
-    converter.print(*notice);
+    converter.notice(*notice);
     return kExitFatal;
   }
   return converter.options().direction == Direction::to_text ? binary_to_text(converter)

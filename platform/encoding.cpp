@@ -129,15 +129,15 @@ std::string sjis_to_utf8_checked(std::string_view sjis, std::vector<EncodingProb
 }
 
 bool is_utf8_text(std::string_view bytes) {
-  bool multi_byte = false;
+  bool long_sequence = false;
   while (!bytes.empty()) {
     std::uint32_t code_point = 0;
     const std::size_t length = utf8_sequence(bytes, code_point);
     if (length == 0) return false;
-    multi_byte = multi_byte || length > 1;
+    long_sequence = long_sequence || length >= 3;
     bytes.remove_prefix(length);
   }
-  return multi_byte;
+  return long_sequence;
 }
 
 std::string sjis_to_utf8(std::string_view sjis) {

@@ -31,9 +31,11 @@ struct EncodingProblem {
 std::string utf8_to_sjis_checked(std::string_view utf8, std::vector<EncodingProblem>& problems);
 std::string sjis_to_utf8_checked(std::string_view sjis, std::vector<EncodingProblem>& problems);
 
-// True for a text that is well-formed UTF-8 and holds at least one multi-byte
-// sequence: a file saved by a UTF-8 editor, which taken as Shift-JIS would be
-// garbled. Plain ASCII is both and gives false.
+// True for a text that is well-formed UTF-8 and holds at least one sequence
+// of three or four bytes: a file saved by a UTF-8 editor, which taken as
+// Shift-JIS would be garbled. Japanese in UTF-8 always has such sequences;
+// half-width katakana in Shift-JIS pair up only into two-byte ones, so a
+// Shift-JIS file of them (or of plain ASCII) gives false.
 bool is_utf8_text(std::string_view bytes);
 
 }  // namespace platform

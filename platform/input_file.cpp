@@ -40,6 +40,16 @@ bool read_into(int descriptor, std::string& bytes, std::size_t& got) {
   return true;
 }
 
+// Opened as File::open opens for reading, with its refusals; the file is read
+// at once, so no stream is set up. -1 when it cannot be opened.
+int open_for_reading(std::string_view dos_path, const HostPath& host) {
+  struct stat status;
+  if (!fault_injection::should_fail(fault_injection::Operation::open))
+    return detail::open_resolved(dos_path, host, Intent::read, Access::normal, status);
+  detail::report(FileProblem::failed, dos_path, EIO);
+  return -1;
+}
+
 }  // namespace
 
 InputProblem check_input_file(std::string_view dos_path, std::size_t max_bytes) {
@@ -53,14 +63,7 @@ InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
   const HostPath host = resolve_dos_path(dos_path);
   input.problem = look_at(host, max_bytes, size);
   if (input.problem != InputProblem::none) return input;
-  // Opened as File::open opens for reading, with its refusals; the file is
-  // read whole at once, so no stream is set up.
-  int descriptor = -1;
-  struct stat status;
-  if (fault_injection::should_fail(fault_injection::Operation::open))
-    detail::report(FileProblem::failed, dos_path, EIO);
-  else
-    descriptor = detail::open_resolved(dos_path, host, Intent::read, Access::normal, status);
+  const int descriptor = open_for_reading(dos_path, host);
   if (descriptor < 0) {
     input.problem = InputProblem::unreadable;
     return input;
@@ -84,6 +87,26 @@ InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
     input.problem = InputProblem::too_large;
     input.bytes.clear();
   }
+  return input;
+}
+
+InputFile read_input_start(std::string_view dos_path, std::size_t count) {
+  InputFile input;
+  std::size_t size = 0;
+  const HostPath host = resolve_dos_path(dos_path);
+  input.problem = look_at(host, SIZE_MAX, size);
+  if (input.problem != InputProblem::none) return input;
+  const int descriptor = open_for_reading(dos_path, host);
+  if (descriptor < 0) {
+    input.problem = InputProblem::unreadable;
+    return input;
+  }
+  input.bytes.resize(count);
+  std::size_t got = 0;
+  const bool read = read_into(descriptor, input.bytes, got);
+  ::close(descriptor);
+  input.bytes.resize(read ? got : 0);
+  if (!read) input.problem = InputProblem::unreadable;
   return input;
 }
 

@@ -30,5 +30,8 @@ struct InputFile {
 InputProblem check_input_file(std::string_view dos_path, std::size_t max_bytes);
 // The whole file, opened for reading only; nothing is ever created.
 InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes);
+// The first `count` bytes of a file of any length (all of a shorter one),
+// opened as read_input_file opens it; never too_large.
+InputFile read_input_start(std::string_view dos_path, std::size_t count);
 
 }  // namespace platform

@@ -66,6 +66,17 @@ TEST_F(BoardProgram, TextToBinaryBuildsRecordsAndChains) {
     EXPECT_TRUE(dir.read_file(c.kind.records) == read_fixture(prefix + c.kind.records))
         << c.fixture;
     EXPECT_EQ(dir.read_file(c.kind.chain), read_fixture(prefix + c.kind.chain)) << c.fixture;
+
+    // The files are a function of the text: whatever the old ones held (a
+    // damaged record file, boards that the text no longer declares), places
+    // without a block get their creation defaults.
+    dir.write_file(c.kind.records, std::string(256 * 128, '\xA5'));
+    dir.write_file(c.kind.chain, std::string(64, '\x01'));
+    DefcvRun over_old = run_defcv(std::string("-c -b ") + c.kind.mode, dir.root(), dir.root());
+    EXPECT_EQ(over_old.exit_code, 0) << c.fixture;
+    EXPECT_TRUE(dir.read_file(c.kind.records) == read_fixture(prefix + c.kind.records))
+        << c.fixture;
+    EXPECT_EQ(dir.read_file(c.kind.chain), read_fixture(prefix + c.kind.chain)) << c.fixture;
   }
 }
 
@@ -104,7 +115,7 @@ TEST_F(BoardProgram, BinaryToTextStopsOnUnreadableFiles) {
   EXPECT_EQ(missing.exit_code, 255);
   EXPECT_EQ(missing.output,
             kBanner + "Converting 'MBOARD.BIN','MCHAIN.BIN' to 'MESS.DEF'\n" +
-                "Phase 1 : Read MBOARD.BIN #0\rMBOARD.BIN が読めません。異常終了します。\n");
+                "Phase 1 : Read MBOARD.BIN #0\rMBOARD.BIN が読めません。異常終了します。");
   EXPECT_FALSE(tree.exists("MESS.DEF"));
   EXPECT_FALSE(tree.exists("MBOARD.BIN"));  // reading never creates it
 
@@ -114,7 +125,7 @@ TEST_F(BoardProgram, BinaryToTextStopsOnUnreadableFiles) {
   DefcvRun doubled = run("-t m");
   EXPECT_EQ(doubled.exit_code, 255);
   const std::string tail =
-      "\nPhase 2 : Read MCHAIN.BIN\n0 10\nｴﾗｰ5MCHAIN.BIN が読めません。異常終了します。\n";
+      "\nPhase 2 : Read MCHAIN.BIN\n0 10\nｴﾗｰ5MCHAIN.BIN が読めません。異常終了します。";
   ASSERT_GE(doubled.output.size(), tail.size());
   EXPECT_EQ(doubled.output.substr(doubled.output.size() - tail.size()), tail);
   EXPECT_FALSE(tree.exists("MESS.DEF"));
@@ -132,8 +143,10 @@ TEST_F(BoardProgram, LoopingChainWritesEachPlaceOnce) {
   DefcvRun result = run("-t m");
   EXPECT_EQ(result.exit_code, 0);
   // The top, CHAT and PROG, once each; the places that the chain no longer
-  // reaches are named as left out.
-  EXPECT_NE(result.output.find("Phase 3 : Write MESS.DEF #3\r\nBoard "), std::string::npos);
+  // reaches are named on standard error, as the way back resets them.
+  EXPECT_TRUE(result.output.ends_with("Phase 3 : Write MESS.DEF #3\r\nComplete convert\n"))
+      << result.output;
+  EXPECT_NE(result.errors.find("] is in no tree: -b will reset its settings\n"), std::string::npos);
   EXPECT_EQ(result.output.find("Write MESS.DEF #4\r"), std::string::npos);
   // So the way back takes it without "Multiple declaration board".
   DefcvRun back = run("-c -b m");
@@ -315,7 +328,11 @@ TEST_F(BoardProgram, UnfinishedMaintenanceRunBlocksWritingItsTree) {
     const bool blocked = kind == &kMessage;
     EXPECT_EQ(result.exit_code, blocked ? 255 : 0) << kind->mode;
     EXPECT_EQ(
-        result.output.find("KZM のメンテナンスが途中なのでセーブできません") != std::string::npos,
+        result.errors.find("KZM のメンテナンスが途中なのでセーブできません") != std::string::npos,
+        blocked)
+        << kind->mode;
+    EXPECT_EQ(
+        result.output.ends_with(std::string(kind->records) + " が書けません。異常終了します。"),
         blocked)
         << kind->mode;
     EXPECT_EQ(dir.exists(kind->records), !blocked) << kind->mode;
@@ -360,9 +377,13 @@ TEST_F(BoardProgram, ARefusedOrFailedChainFileLeavesBothFilesAsTheyWere) {
                               : trouble == Trouble::held_open ? "はプロセス "
                                                               : "が書けません";
       EXPECT_EQ(result.exit_code, 255);
-      EXPECT_NE(result.output.find(std::string(kind->chain) + " " + why), std::string::npos)
+      // Why is a notice; the failure line is the program's own.
+      EXPECT_NE((result.errors + result.output).find(std::string(kind->chain) + " " + why),
+                std::string::npos)
+          << result.errors << result.output;
+      EXPECT_TRUE(
+          result.output.ends_with(std::string(kind->chain) + " が書けません。異常終了します。"))
           << result.output;
-      EXPECT_TRUE(result.output.ends_with("。異常終了します。\n")) << result.output;
       EXPECT_TRUE(dir.read_file("disk/" + std::string(kind->records)) == old_records);
       EXPECT_EQ(trouble == Trouble::link ? dir.read_file("outside")
                                          : dir.read_file("disk/" + std::string(kind->chain)),

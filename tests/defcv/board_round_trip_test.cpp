@@ -1,8 +1,9 @@
 // -t then -b gives back the same record and chain files, and -t again the same
-// text, for random trees with free boards and trees that hold reply settings
-// (the record file keeps what the text does not carry), of every shape a
-// definition file can carry: names and labels with blanks, tabs and ';',
-// labels that begin like numbers, forward references, both jump-reply bases.
+// text, for random trees with free boards of every shape a definition file can
+// carry: names and labels with blanks, tabs and ';', labels that begin like
+// numbers, forward references, both jump-reply bases. What the text does not
+// carry (free boards, a tree's reply settings) holds its creation defaults,
+// which is what the way back gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,10 +34,10 @@ class RandomTree {
     std::vector<int> order(store::kBoardCount - 1);
     for (int n = 1; n < store::kBoardCount; ++n) order[n - 1] = n;
     std::shuffle(order.begin(), order.end(), random_);
+    std::vector<int> free;
     for (int n : order) {
-      // A free board: not in the tree, its record kept all the same.
       if (random_() % 10 == 0) {
-        tree[n].is_tree = coin();
+        free.push_back(n);
         continue;
       }
       int parent = trees[random_() % trees.size()];
@@ -47,7 +48,9 @@ class RandomTree {
       children.insert(children.begin() + random_() % (children.size() + 1),
                       static_cast<std::int16_t>(n));
     }
-    for (int n = 1; n < store::kBoardCount; ++n) kind_fields(tree, n);
+    for (int n : free) tree.set_defaults(n);
+    for (int n = 1; n < store::kBoardCount; ++n)
+      if (tree[n].placed()) kind_fields(tree, n);
   }
 
  private:
@@ -95,10 +98,9 @@ class RandomTree {
 
   // Jump-reply bits that the written base and exception lines describe
   // exactly: places not in use follow the base, and fewer than 100 differ.
-  // Trees get them too: a tree's block does not carry them, its record keeps
-  // them.
   void kind_fields(store::MessageBoardTree& tree, int n) {
     store::MessageBoardRecord& r = tree[n];
+    if (r.is_tree) return;
     r.res_allowed = coin();
     r.default_jump = static_cast<std::int16_t>(coin() ? 0 : random_() % store::kBoardCount);
     r.one_line = coin();
@@ -115,7 +117,7 @@ class RandomTree {
   void kind_fields(store::FileBoardTree& tree, int n) {
     store::FileBoardRecord& r = tree[n];
     r.download_level = static_cast<std::int16_t>(r.read_level + random_() % (8 - r.read_level));
-    r.upload_confirm = coin();
+    if (!r.is_tree) r.upload_confirm = coin();
   }
 
   std::mt19937 random_;

@@ -125,7 +125,7 @@ TEST_F(ChannelConversion, UnreadableBinaryLeavesTheDefinitionAlone) {
     if (!binary.empty()) tree.write_file("CHANNEL.BIN", binary);
     DefcvRun result = run("-c -t c");
     EXPECT_EQ(result.exit_code, 255);
-    EXPECT_EQ(result.output, kBanner + "CHANNEL.BIN が読めません。異常終了します。\n");
+    EXPECT_EQ(result.output, kBanner + "CHANNEL.BIN が読めません。異常終了します。");
     EXPECT_EQ(tree.read_file("CHANNEL.DEF"), "keep me");
   }
 }
@@ -135,9 +135,8 @@ TEST_F(ChannelConversion, UnwritableBinaryIsFatal) {
   tree.make_directory("CHANNEL.BIN");
   DefcvRun result = run("c");
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(
-      result.output,
-      kToBinary + "#0\rCHANNEL.BIN は通常のファイルではないので書き換えません。異常終了します。\n");
+  EXPECT_EQ(result.output, kToBinary + "#0\rCHANNEL.BIN が書けません。異常終了します。");
+  EXPECT_EQ(result.errors, "CHANNEL.BIN は通常のファイルではないので書き換えません。\n");
 }
 
 TEST_F(ChannelConversion, NewerOutputIsNotOverwritten) {

@@ -144,19 +144,20 @@ TEST_F(DefcvProgram, NewerOutputStopsUnlessDateCheckIsOff) {
 TEST_F(DefcvProgram, UnreadableInputsAreFatal) {
   DefcvRun no_definition = run("s");
   EXPECT_EQ(no_definition.exit_code, 255);
-  EXPECT_EQ(no_definition.output, kBanner + "KZ.DEF が読めません。異常終了します。\n");
+  EXPECT_EQ(no_definition.output, kBanner + "KZ.DEF が読めません。異常終了します。");
 
   tree.write_file("KZ.DEF", "keep me");
   tree.write_file("KZ.BIN", std::string(2047, 'x'));
   DefcvRun short_binary = run("-c -t s");
   EXPECT_EQ(short_binary.exit_code, 255);
-  EXPECT_EQ(short_binary.output, kBanner + "KZ.BIN が読めません。異常終了します。\n");
+  EXPECT_EQ(short_binary.output, kBanner + "KZ.BIN が読めません。異常終了します。");
   EXPECT_EQ(tree.read_file("KZ.DEF"), "keep me");
 }
 
 // An input that is not a regular file would block (a FIFO) or never end (a
-// device); one larger than any real file of its kind is no such file. Each is
-// refused with one line before it is read, and nothing is written.
+// device); a definition file larger than any real one is no such file. Each
+// is refused before it is read, with the reason on standard error and the
+// unreadable file's line, and nothing is written.
 TEST_F(DefcvProgram, InputsThatAreNoFilesOfTheirKindAreRefused) {
   enum Kind { fifo, directory, sparse };
   struct {
@@ -167,18 +168,11 @@ TEST_F(DefcvProgram, InputsThatAreNoFilesOfTheirKindAreRefused) {
     const char* output;  // the file that must not appear
     const char* line;
   } cases[] = {
-      {"s", "KZ.DEF", fifo, 0, "KZ.BIN",
-       "KZ.DEF は通常のファイルではありません。異常終了します。\n"},
-      {"-t s", "KZ.BIN", fifo, 0, "KZ.DEF",
-       "KZ.BIN は通常のファイルではありません。異常終了します。\n"},
+      {"s", "KZ.DEF", fifo, 0, "KZ.BIN", "KZ.DEF は通常のファイルではありません。\n"},
+      {"-t s", "KZ.BIN", fifo, 0, "KZ.DEF", "KZ.BIN は通常のファイルではありません。\n"},
       {"-t c", "CHANNEL.BIN", directory, 0, "CHANNEL.DEF",
-       "CHANNEL.BIN は通常のファイルではありません。異常終了します。\n"},
-      {"m", "MESS.DEF", sparse, 2147483647L, "MBOARD.BIN",
-       "MESS.DEF が大きすぎます。異常終了します。\n"},
-      {"-t m", "MBOARD.BIN", sparse, 2147483647L, "MESS.DEF",
-       "MBOARD.BIN が大きすぎます。異常終了します。\n"},
-      {"-t f", "FCHAIN.BIN", sparse, 65537, "FILE.DEF",
-       "FCHAIN.BIN が大きすぎます。異常終了します。\n"},
+       "CHANNEL.BIN は通常のファイルではありません。\n"},
+      {"m", "MESS.DEF", sparse, 2147483647L, "MBOARD.BIN", "MESS.DEF が大きすぎます。\n"},
   };
   for (const auto& c : cases) {
     TempTree dir;
@@ -194,8 +188,39 @@ TEST_F(DefcvProgram, InputsThatAreNoFilesOfTheirKindAreRefused) {
     }
     DefcvRun result = run_defcv(c.arguments, dir.root(), dir.root());
     EXPECT_EQ(result.exit_code, 255) << c.arguments;
-    EXPECT_TRUE(result.output.ends_with(c.line)) << c.arguments << "\n" << result.output;
+    EXPECT_EQ(result.errors, c.line) << c.arguments;
+    EXPECT_TRUE(result.output.ends_with(std::string(c.input) + " が読めません。異常終了します。"))
+        << c.arguments << "\n"
+        << result.output;
     EXPECT_FALSE(dir.exists(c.output)) << c.arguments;
+  }
+}
+
+// A binary input is read as far as its records go, whatever follows them: the
+// text is the one that the exact file gives.
+TEST_F(DefcvProgram, BinaryInputsOfAnyLengthAreRead) {
+  struct {
+    const char* arguments;
+    const char* definition;
+    std::vector<std::pair<const char*, const char*>> inputs;  // name, fixture
+    const char* longer;                                       // the input given more bytes
+  } cases[] = {
+      {"-c -t s", "KZ.DEF", {{"KZ.BIN", "varied_KZ.BIN"}}, "KZ.BIN"},
+      {"-c -t c", "CHANNEL.DEF", {{"CHANNEL.BIN", "channel_varied.BIN"}}, "CHANNEL.BIN"},
+      {"-c -t m",
+       "MESS.DEF",
+       {{"MBOARD.BIN", "mess_MBOARD.BIN"}, {"MCHAIN.BIN", "mess_MCHAIN.BIN"}},
+       "MBOARD.BIN"},
+  };
+  for (const auto& c : cases) {
+    TempTree dir;
+    for (const auto& [name, fixture] : c.inputs) dir.write_file(name, read_fixture(fixture));
+    ASSERT_EQ(run_defcv(c.arguments, dir.root(), dir.root()).exit_code, 0) << c.arguments;
+    const std::string exact = dir.read_file(c.definition);
+    dir.write_file(c.longer, dir.read_file(c.longer) + std::string(70000, 'x'));
+    DefcvRun longer = run_defcv(c.arguments, dir.root(), dir.root());
+    EXPECT_EQ(longer.exit_code, 0) << c.arguments << longer.output << longer.errors;
+    EXPECT_EQ(dir.read_file(c.definition), exact) << c.arguments;
   }
 }
 
@@ -284,10 +309,19 @@ TEST_F(DefcvProgram, Utf8DefinitionsOnRequestOnly) {
   tree.write_file("KZ.DEF", utf8_definition);
   DefcvRun refused = run("s");
   EXPECT_EQ(refused.exit_code, 255);
-  EXPECT_EQ(refused.output, kBanner +
-                                "KZ.DEF は UTF-8 のファイルです。UTF-8 のまま変換するには -u "
-                                "を付けて下さい。異常終了します。\n");
+  EXPECT_EQ(refused.output, kBanner + "KZ.DEF が読めません。異常終了します。");
+  EXPECT_EQ(refused.errors,
+            "KZ.DEF は UTF-8 のファイルです。UTF-8 のまま変換するには -u を付けて下さい。\n");
   EXPECT_FALSE(tree.exists("KZ.BIN"));
+
+  // Half-width katakana in Shift-JIS pair up like two-byte UTF-8 sequences;
+  // without a longer sequence the file is Shift-JIS.
+  tree.write_file("KZ.DEF", "NETNAME ﾏｲﾈｯﾄｺ\r\n");  // compiled to Shift-JIS
+  DefcvRun katakana = run("s");
+  EXPECT_EQ(katakana.exit_code, 0) << katakana.output << katakana.errors;
+  EXPECT_TRUE(tree.exists("KZ.BIN"));
+  std::remove(tree.path("KZ.BIN").c_str());
+  tree.write_file("KZ.DEF", utf8_definition);
 
   DefcvRun read = run("-u s");
   EXPECT_EQ(read.exit_code, 0) << read.output;
@@ -327,9 +361,8 @@ TEST_F(DefcvProgram, Utf8DefinitionsOnRequestOnly) {
   ASSERT_EQ(run("-c s").exit_code, 0);
   DefcvRun warned = run("-c -u -t s");
   EXPECT_EQ(warned.exit_code, 0);
-  EXPECT_NE(
-      warned.output.find("\nWarning KZ.DEF 10: Not the same Shift-JIS bytes when read back\n"),
-      std::string::npos)
+  EXPECT_EQ(warned.errors, "Warning KZ.DEF 10: Not the same Shift-JIS bytes when read back\n");
+  EXPECT_TRUE(warned.output.ends_with("'KZ.BIN' to 'KZ.DEF'\n\nComplete convert\n"))
       << warned.output;
 }
 
@@ -338,8 +371,8 @@ TEST_F(DefcvProgram, UnwritableDefinitionIsFatal) {
   tree.make_directory("KZ.DEF");  // a directory is never replaced
   DefcvRun result = run("-t s");
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.output,
-            kBanner + "KZ.DEF は通常のファイルではないので書き換えません。異常終了します。\n");
+  EXPECT_EQ(result.output, kBanner + "KZ.DEF が書けません。異常終了します。");
+  EXPECT_EQ(result.errors, "KZ.DEF は通常のファイルではないので書き換えません。\n");
 }
 
 // A target that is a link, or that another process holds open, is refused
@@ -363,9 +396,11 @@ TEST_F(DefcvProgram, LinkedOrHeldTargetsAreRefused) {
     ASSERT_EQ(symlink(outside.path(c.target).c_str(), tree.path(c.target).c_str()), 0);
     DefcvRun result = run(c.arguments);
     EXPECT_EQ(result.exit_code, 255);
-    EXPECT_TRUE(result.output.ends_with(
-        std::string(c.target) + " はシンボリックリンクなので書き換えません。異常終了します。\n"))
+    EXPECT_TRUE(result.output.ends_with(std::string(c.target) + " が書けません。異常終了します。"))
         << result.output;
+    EXPECT_TRUE(result.errors.ends_with(std::string(c.target) +
+                                        " はシンボリックリンクなので書き換えません。\n"))
+        << result.errors;
     EXPECT_EQ(outside.read_file(c.target), "outside");
     std::remove(tree.path(c.target).c_str());
     std::remove(tree.path(c.input).c_str());
@@ -392,9 +427,9 @@ TEST_F(DefcvProgram, LinkedOrHeldTargetsAreRefused) {
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_NE(result.output.find("CHANNEL.BIN はプロセス " + std::to_string(holder) + " ("),
+  EXPECT_NE(result.errors.find("CHANNEL.BIN はプロセス " + std::to_string(holder) + " ("),
             std::string::npos)
-      << result.output;
+      << result.errors;
   EXPECT_EQ(tree.read_file("CHANNEL.BIN"), "old");
 }
 

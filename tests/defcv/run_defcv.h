@@ -13,6 +13,7 @@ namespace testing_support {
 struct DefcvRun {
   int exit_code = -1;
   std::string output;  // standard output, as bytes
+  std::string errors;  // standard error, as bytes
 };
 
 // Runs KZDEFCV with `arguments` (already shell-quoted) in `directory`, with

@@ -1,7 +1,7 @@
 // A conversion whose write fails at any step (a write, the commit of the new
 // file, the rename over the old one, the commit of the directory) ends with
-// its message and leaves the old file byte for byte: converted in-process with
-// the file layer's fault hook.
+// its message, never after "Complete convert", and leaves the old file byte
+// for byte: converted in-process with the file layer's fault hook.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,9 +58,10 @@ TEST(DefcvWriteFailure, EveryFailedStepKeepsTheOldFile) {
         EXPECT_TRUE(fail.fired());
       }
       EXPECT_EQ(code, 255);
-      EXPECT_NE(printed.find(std::string(conversion.output) + " が書けません。異常終了します。\n"),
-                std::string::npos)
+      EXPECT_TRUE(
+          printed.ends_with(std::string(conversion.output) + " が書けません。異常終了します。"))
           << printed;
+      EXPECT_EQ(printed.find("Complete convert"), std::string::npos) << printed;
       EXPECT_EQ(tree.read_file(conversion.output), "old bytes");
       std::size_t files = 0;
       for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.root()))

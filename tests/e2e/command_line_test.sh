@@ -48,7 +48,9 @@ run() {
 # Every case: program, arguments, expected exit code, and a line the output
 # starts with ("=" first: the whole output).
 usage_of_kzdefcv=$'\n KZDEFCV [-option...] mode       KZDEFCV.EXE ver1.31.1'
-# "NOTICE" stands for the notice that names the program's own directory.
+# "NOTICE" stands for the notice that names the program's own directory;
+# "!NOTICE" for the same notice on standard error, with nothing on standard
+# output (KZDEFCV's standard output holds only the converter's own lines).
 notice_of() {
   echo "KZ.BIN が $(dirname "${program[$1]}") に無く $home にあります。KZ_HOME=$home を設定してください。"
 }
@@ -66,8 +68,8 @@ cases=(
   "KZDEFCV||255|$usage_of_kzdefcv"
   "KZS||255|=NOTICE"
   "KZM||255|=NOTICE"
-  "KZDEFCV|-t s|255|=NOTICE"
-  "KZDEFCV|-b s|255|=NOTICE"
+  "KZDEFCV|-t s|255|!NOTICE"
+  "KZDEFCV|-b s|255|!NOTICE"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name arguments expected_code expected <<<"$entry"
@@ -76,6 +78,11 @@ for entry in "${cases[@]}"; do
   run "$name" $arguments
   what="$name $arguments"
   [ "$code" = "$expected_code" ] || fail "$what: exit code $code, not $expected_code"
+  if [ "$expected" = "!NOTICE" ]; then
+    [ "$err" = "$(notice_of "$name")" ] || fail "$what wrote to standard error: '$err'"
+    [ -z "$out" ] || fail "$what printed '$out'"
+    continue
+  fi
   [ -z "$err" ] || fail "$what wrote to standard error: $err"
   if [[ $expected == =* ]]; then
     [ "$out" = "${expected#=}" ] || fail "$what printed '$out'"

@@ -87,9 +87,11 @@ TEST(Encoding, TellsUtf8TextFromShiftJis) {
       {"NETNAME plain ASCII\r\n", false},
       {"NETNAME ネット", false},  // compiled to Shift-JIS
       {"ﾃｽﾄ", false},  // half-width katakana that pair like UTF-8, then one that does not
-      {"\xE3\x81\x82\x81", false},  // a UTF-8 character, then a byte that is none
-      {"\xC0\x80", false},          // an overlong form is no UTF-8
-      {"\xED\xA0\x80", false},      // nor a surrogate
+      {"NETNAME ﾏｲﾈｯﾄｺ", false},     // katakana that all pair like two-byte UTF-8
+      {"NETNAME x\xC3\xA9", false},  // two-byte sequences alone: Shift-JIS as well
+      {"\xE3\x81\x82\x81", false},   // a UTF-8 character, then a byte that is none
+      {"\xC0\x80", false},           // an overlong form is no UTF-8
+      {"\xED\xA0\x80", false},       // nor a surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(platform::is_utf8_text(c.bytes), c.utf8) << c.bytes;
 }

@@ -20,8 +20,8 @@
 namespace robustness {
 namespace {
 
-const std::string kKzBinUnreadable = "KZ.BIN が読めません。異常終了します。\n";
-const std::string kChannelUnreadable = "CHANNEL.BIN が読めません。異常終了します。\n";
+const std::string kKzBinUnreadable = "KZ.BIN が読めません。異常終了します。";
+const std::string kChannelUnreadable = "CHANNEL.BIN が読めません。異常終了します。";
 
 std::string fresh_system_image() {
   store::SystemRecord record("A:\\BBS");
