@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   if (auto code = platform::answer_help_or_version(argc, argv, "KZDEFCV", defcv::usage_text()))
     return *code;
   // One program per home, before anything is read that may be rewritten.
-  const auto home_lock = store::lock_home_or_say_who();
+  const auto home_lock = store::lock_home_or_say_who(platform::Stream::error);
   if (!home_lock) return 255;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int code = defcv::run_converter(

@@ -43,7 +43,7 @@ std::string home_in_use_text(std::string_view home, const platform::LockHolder& 
                 holder.program.c_str(), holder.pid);
 }
 
-std::optional<platform::HomeLock> lock_home_or_say_who() {
+std::optional<platform::HomeLock> lock_home_or_say_who(platform::Stream stream) {
   auto lock = platform::lock_home(platform::home_host_directory());
   if (auto* held = std::get_if<platform::HomeLock>(&lock)) {
     // A save that was cut off in the middle of its commit is taken back
@@ -53,9 +53,14 @@ std::optional<platform::HomeLock> lock_home_or_say_who() {
     platform::recover_transaction(".");
     return std::move(*held);
   }
-  platform::print(
-      home_in_use_text(platform::home_dos_directory(), std::get<platform::LockHolder>(lock)));
-  platform::flush_standard_output();
+  const std::string text =
+      home_in_use_text(platform::home_dos_directory(), std::get<platform::LockHolder>(lock));
+  if (stream == platform::Stream::error) {
+    platform::print_error(text);
+  } else {
+    platform::print(text);
+    platform::flush_standard_output();
+  }
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/home_lock.h"
+#include "platform/standard_output.h"
 
 namespace store {
 
@@ -35,6 +36,9 @@ std::string home_in_use_text(std::string_view home, const platform::LockHolder& 
 // program holds the home, that is
 // printed (home_in_use_text) and the result is empty: the program ends with
 // exit code 255 without touching anything.
-std::optional<platform::HomeLock> lock_home_or_say_who();
+// `stream`: where the holder is named (the converter keeps its standard
+// output for its own lines).
+std::optional<platform::HomeLock> lock_home_or_say_who(
+    platform::Stream stream = platform::Stream::output);
 
 }  // namespace store
