@@ -99,21 +99,14 @@ ChannelRecords::ChannelRecords()
     : records_(numbered_records(std::make_index_sequence<kChannelCount + 1>{})) {}
 
 int ChannelRecords::load_all() {
-  for (int n = 1; n <= kChannelCount; ++n) {
-    records_[n].set_defaults();
-    set_aside_[n].reset();
-  }
+  for (int n = 1; n <= kChannelCount; ++n) records_[n].set_defaults();
+  int failed = kChannelCount + 1;
   for (int n = 1; n <= kChannelCount; ++n) {
     if (records_[n].read(file_) == 0) continue;
     records_[n].set_defaults();
-    for (int later = n + 1; later <= kChannelCount; ++later) {
-      ChannelRecord probe(static_cast<std::uint16_t>(later));
-      if (probe.read(file_) == 0)
-        set_aside_[later] = SetAside{records_[later], static_cast<const ChannelImage&>(probe)};
-    }
-    return n;
+    if (failed > kChannelCount) failed = n;
   }
-  return kChannelCount + 1;
+  return failed;
 }
 
 int ChannelRecords::save_all() {
@@ -131,8 +124,6 @@ int ChannelRecords::save_all() {
   const std::size_t records_size = kChannelCount * kChannelRecordSize;
   if (image.size() < records_size) image.resize(records_size);
   for (int n = 1; n <= kChannelCount; ++n) {
-    ChannelImage& record = records_[n];
-    if (set_aside_[n] && record == set_aside_[n]->as_loaded) record = set_aside_[n]->in_file;
     const RecordBytes bytes = image_of(records_[n]);
     std::copy(bytes.begin(), bytes.end(),
               image.begin() + record_offset(records_[n].channel_number()));

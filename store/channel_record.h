@@ -13,7 +13,6 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -132,26 +131,19 @@ class ChannelRecords {
   ChannelRecord& operator[](std::size_t n) { return records_.at(n); }
   const ChannelRecord& operator[](std::size_t n) const { return records_.at(n); }
 
-  // Defaults for channels 1-10, then reads 1, 2, ... until one fails; that one
-  // gets its defaults again and the rest keep theirs. Returns the number of
-  // the failed channel, or 11 when all ten were read. The records after the
-  // failed one that are whole, with good markers, are set aside as the file
-  // holds them.
-  int load_all();
-  // Saves channels 1-10 (the whole file is replaced): 0 or -1. A
-  // channel set aside by the load that still holds the defaults it was given
-  // is written back as the file held it (and holds that again), so that one
+  // Defaults for channels 1-10, then reads 1, 2, ... 10. Returns the number
+  // of the first channel that could not be read, or 11 when all ten were
+  // read. A channel that cannot be read (cut off, or with bad markers) gets
+  // its defaults again; every other one, also after a damaged one, is loaded
+  // as the file holds it, so that the editor shows what it saves and one
   // damaged record costs no other.
+  int load_all();
+  // Saves channels 1-10 (the whole file is replaced): 0 or -1.
   int save_all();
 
  private:
   ChannelFile file_;
   std::array<ChannelRecord, kChannelCount + 1> records_;
-  struct SetAside {
-    ChannelImage as_loaded;  // the defaults the channel was given
-    ChannelImage in_file;
-  };
-  std::array<std::optional<SetAside>, kChannelCount + 1> set_aside_;
 };
 
 }  // namespace store

@@ -42,9 +42,9 @@ KZ_FUZZ_TARGET(channel_records) {
   store::ChannelRecords channels;
   channels.name_file();
   KZ_FUZZ_CHECK(channels.load_all() == expected);
-  for (int n = expected; n <= store::kChannelCount; ++n) {
-    store::ChannelRecord fresh(static_cast<std::uint16_t>(n));
-    KZ_FUZZ_CHECK(static_cast<const store::ChannelImage&>(channels[n]) ==
+  if (expected <= store::kChannelCount) {
+    store::ChannelRecord fresh(static_cast<std::uint16_t>(expected));
+    KZ_FUZZ_CHECK(static_cast<const store::ChannelImage&>(channels[expected]) ==
                   static_cast<const store::ChannelImage&>(fresh));
   }
   KZ_FUZZ_CHECK(channels.save_all() == 0);

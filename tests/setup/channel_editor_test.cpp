@@ -71,6 +71,28 @@ TEST_F(ChannelEditorTest, ShortFileLoadsItsRecordsAndSavesAllTen) {
   EXPECT_EQ(saved.substr(3 * record_size), defaults_.substr(3 * record_size));
 }
 
+// A damaged record keeps the message; the whole ones after it are shown as
+// they are saved, only the damaged one takes the defaults.
+TEST_F(ChannelEditorTest, DamagedRecordTakesTheDefaultsAndTheOnesAfterItAreShownAsSaved) {
+  std::string file = read_fixture("channel_varied.BIN");
+  set_u16(file, 2, 252, 0x27);  // a wrong first marker
+  write_home_file("CHANNEL.BIN", file);
+  mark("error");
+  keys("[RET]");
+  mark("list");
+  keys("[ESC] Y");
+  run_editor();
+  EXPECT_TRUE(screen_at("error").shows(
+      "チャンネル設定ファイル CHANNEL.BIN が途中までしか無いので、追加します"));
+  const Snapshot& list = screen_at("list");
+  EXPECT_EQ(list.row(6, 7, 56), "チャンネル 2 : 使用しない                         "_sjis);
+  EXPECT_EQ(list.row(7, 7, 56), "チャンネル 3 : 使用する   38400bps  モデム接続    "_sjis)
+      << list.utf8();
+  const std::string saved = read_home_file("CHANNEL.BIN");
+  for (int n = 1; n <= 10; ++n)
+    EXPECT_EQ(record(saved, n), record(n == 2 ? defaults_ : file, n)) << n;
+}
+
 TEST_F(ChannelEditorTest, SpeedsOfferedFollowTheChannelAndTheSerialClock) {
   struct Case {
     int channel;

@@ -123,22 +123,25 @@ TEST_F(ChannelBinFile, LoadAllStopsAtTheFirstChannelThatCannotBeRead) {
     const char* what;
     std::string file;  // nothing written when empty
     int result;
+    int whole;  // the channels that the file holds whole
   } cases[] = {
-      {"missing", "", 1},
-      {"1000 bytes", varied.substr(0, 1000), 4},
-      {"wrong first marker", bad_marker, 2},
-      {"wrong second marker", bad_second_marker, 7},
-      {"complete", varied, 11},
-      {"longer", varied + std::string(100, 'x'), 11},
+      {"missing", "", 1, 0},
+      {"1000 bytes", varied.substr(0, 1000), 4, 3},
+      {"wrong first marker", bad_marker, 2, 10},
+      {"wrong second marker", bad_second_marker, 7, 10},
+      {"complete", varied, 11, 10},
+      {"longer", varied + std::string(100, 'x'), 11, 10},
   };
   for (const Case& c : cases) {
     std::remove("CHANNEL.BIN");
     if (!c.file.empty()) tree.write_file("CHANNEL.BIN", c.file);
     for (std::size_t n = 1; n <= 10; ++n) channels[n].dte_speed = 1;  // left from before
     ASSERT_EQ(channels.load_all(), c.result) << c.what;
+    // The damaged channel takes the defaults; the whole ones after it load.
     for (int n = 1; n <= 10; ++n) {
-      ChannelImage expected =
-          n < c.result ? decode(varied, n) : static_cast<const ChannelImage&>(ChannelRecord(1));
+      ChannelImage expected = n != c.result && n <= c.whole
+                                  ? decode(varied, n)
+                                  : static_cast<const ChannelImage&>(ChannelRecord(1));
       EXPECT_EQ(static_cast<const ChannelImage&>(channels[n]), expected) << c.what << " " << n;
     }
   }
@@ -154,16 +157,15 @@ TEST_F(ChannelBinFile, SavingAfterAPartialLoadWritesAllTen) {
 }
 
 TEST_F(ChannelBinFile, SavingAfterADamagedRecordKeepsTheWholeOnesAfterIt) {
-  // Channels 3 and 8 end in a bad marker: 1-2 load, 4-7 and 9-10 are saved
-  // as they were, unless the operator changed one (5).
+  // Channels 3 and 8 end in a bad marker: they take the defaults, every other
+  // one loads and is saved as it was, unless the operator changed one (5).
   const std::string varied = read_fixture("channel_varied.BIN");
   std::string file = varied;
   file[2 * kRecord + 252] = 0x27;
   file[7 * kRecord + 254] = 0;
   tree.write_file("CHANNEL.BIN", file);
   ASSERT_EQ(channels.load_all(), 3);
-  EXPECT_EQ(static_cast<const ChannelImage&>(channels[4]),
-            static_cast<const ChannelImage&>(ChannelRecord(4)));  // shown as the load leaves it
+  EXPECT_EQ(static_cast<const ChannelImage&>(channels[4]), decode(varied, 4));
   channels[5].dte_speed = 2400;
   ASSERT_EQ(channels.save_all(), 0);
   const std::string defaults = read_fixture("channel_defaults.BIN");
