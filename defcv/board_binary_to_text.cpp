@@ -10,6 +10,7 @@
 #include "defcv/board_definition.h"
 #include "defcv/system_conversion.h"
 #include "platform/ascii.h"
+#include "platform/sjis_bytes.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
 #include "store/format.h"
@@ -52,7 +53,7 @@ std::string reference(const BoardTree& tree, const Written& written, int p) {
   int resolved = -1;
   for (int n = 0; n < store::kBoardCount && resolved < 0; ++n)
     if (written[static_cast<std::size_t>(n)] &&
-        platform::equals_ignoring_ascii_case(tree.record(n).label.view(), label))
+        platform::equals_ignoring_single_byte_case(tree.record(n).label.view(), label))
       resolved = n;
   if (resolved != p || label.empty() || reads_as_number(label)) return store::format("%d", p);
   return label_text(tree.record(p));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/sjis_bytes.h"
 #include "store/board_record.h"
 
 namespace defcv {
@@ -37,17 +38,17 @@ constexpr std::size_t kLabelWidth = store::BoardLabel::width;
 }  // namespace
 
 std::size_t FoldedLabelHash::operator()(std::string_view label) const {
-  // FNV-1a over the bytes as equals_ignoring_ascii_case compares them.
+  // FNV-1a over the bytes as equals_ignoring_single_byte_case compares them.
   std::size_t hash = 14695981039346656037u;
-  for (char c : label) {
-    hash ^= static_cast<unsigned char>(platform::ascii_lower(c));
+  for (char c : platform::fold_single_byte_case(label)) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211u;
   }
   return hash;
 }
 
 bool FoldedLabelEqual::operator()(std::string_view a, std::string_view b) const {
-  return platform::equals_ignoring_ascii_case(a, b);
+  return platform::equals_ignoring_single_byte_case(a, b);
 }
 
 int BoardParsers::parse_board_reference() {
@@ -107,7 +108,7 @@ void BoardParsers::declare(int n) {
   const std::string_view label = tree_.record(n).label.view();
   bool& declared = declared_.at(place);
   if (declared) {
-    if (platform::equals_ignoring_ascii_case(counted_label_[place], label)) return;
+    if (platform::equals_ignoring_single_byte_case(counted_label_[place], label)) return;
     const auto counted = declared_labels_.find(counted_label_[place]);
     if (--counted->second == 0) declared_labels_.erase(counted);
   }

@@ -16,7 +16,7 @@
 
 namespace defcv {
 
-// Labels compare as equals_ignoring_ascii_case compares them; a table of them
+// Labels compare as equals_ignoring_single_byte_case compares them; a table of them
 // is looked up with the text as it stands, without a lower-case copy.
 struct FoldedLabelHash {
   using is_transparent = void;

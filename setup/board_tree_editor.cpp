@@ -126,8 +126,10 @@ bool BoardTreeEditor::save() {
   store::BoardTree& tree = model_.tree();
   // Two places in use with one label would share one data directory.
   if (const auto [a, b] = model_.same_label(); a != b) {
-    toolkit::show_error(tk, store::format("%d 番と %d 番のラベル %s が同じなのでセーブできません",
-                                          a, b, model_.record(b).label.str().c_str()));
+    toolkit::MessageWindow box(tk);
+    box.add_line(store::format("%d 番と %d 番のラベル %s が同じなのでセーブできません", a, b,
+                               model_.record(b).label.str().c_str()));
+    toolkit::error_box(box, "どちらかのラベルを変えて下さい");
     return false;
   }
   // A maintenance run on this tree that was cut off is settled in KZM first.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/ascii.h"
+#include "platform/sjis_bytes.h"
 #include "store/format.h"
 #include "store/sjis.h"
 
@@ -146,11 +147,15 @@ bool BoardTreeModel::within(int n, int e) const {
 }
 
 std::pair<int, int> BoardTreeModel::same_label() const {
+  // Free records never count: deleting a board keeps its record in use, and
+  // renumbering can then place another board under its old number.
+  std::array<bool, store::kBoardCount> in_tree{};
+  for (int n = 0; n < store::kBoardCount; ++n) in_tree[n] = record(n).in_use && within(n, 0);
   for (int a = 0; a < store::kBoardCount; ++a) {
-    if (!record(a).in_use) continue;
+    if (!in_tree[a]) continue;
     for (int b = a + 1; b < store::kBoardCount; ++b)
-      if (record(b).in_use &&
-          platform::equals_ignoring_ascii_case(record(a).label.view(), record(b).label.view()))
+      if (in_tree[b] && platform::equals_ignoring_single_byte_case(record(a).label.view(),
+                                                                   record(b).label.view()))
         return {a, b};
   }
   return {0, 0};

@@ -76,9 +76,10 @@ class BoardTreeModel {
   int drop_repeated_places();
   // Whether place n is tree e or lies below it.
   bool within(int n, int e) const;
-  // Two places in use whose labels are equal with ASCII case ignored (they
-  // would share a data directory), the lower number first; {0, 0} when the
-  // labels are all distinct.
+  // Two boards in the tree (reachable from the top, in use) whose labels are
+  // equal with the case of single-byte letters ignored (they would share a
+  // data directory), the lower number first; {0, 0} when the labels are all
+  // distinct.
   std::pair<int, int> same_label() const;
 
   // Renumbering places u and t: their whole contents change places, each then

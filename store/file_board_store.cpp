@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/safe_save.h"
+#include "platform/sjis_bytes.h"
 #include "store/board_directory.h"
 #include "store/format.h"
 
@@ -191,7 +192,7 @@ AliasLineTarget alias_line_target(const FileBoardTree& boards, std::string_view 
   std::string_view label = line.substr(0, std::min(kLabelWidth, line.size()));
   label = label.substr(0, std::min(label.find(' '), label.size()));
   for (int b = 0; b < kBoardCount && target.board < 0; ++b)
-    if (platform::equals_ignoring_ascii_case(boards[b].label.view(), label)) target.board = b;
+    if (platform::equals_ignoring_single_byte_case(boards[b].label.view(), label)) target.board = b;
   // Bounded, so that a long run of digits never wraps into a real number.
   std::size_t i = kNumberColumn;
   while (i < line.size() && platform::is_c_space(line[i])) ++i;

@@ -5,6 +5,7 @@
 #include "maint/commands/command_line.h"
 #include "platform/ascii.h"
 #include "platform/home.h"
+#include "platform/sjis_bytes.h"
 #include "store/file_board_store.h"
 #include "store/message_board_store.h"
 #include "store/path_join.h"
@@ -82,7 +83,7 @@ int open_home(CommandHome& home, CommandOutput& out, Needs needs) {
 
 int find_board(const std::vector<BoardListLine>& lines, std::string_view word) {
   for (const BoardListLine& line : lines)
-    if (!line.label.empty() && platform::equals_ignoring_ascii_case(line.label, word))
+    if (!line.label.empty() && platform::equals_ignoring_single_byte_case(line.label, word))
       return line.number;
   int number = -1;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);

@@ -6,6 +6,7 @@
 #include "maint/engine/check_parts.h"
 #include "platform/ascii.h"
 #include "platform/directory_names.h"
+#include "platform/sjis_bytes.h"
 #include "store/board_directory.h"
 
 namespace maint::engine::check_parts {
@@ -157,13 +158,11 @@ void check_tree_files(const store::BoardTree& tree, Area area, const std::string
             number_text(expected));
   }
   // Labels are names: of directories, of boards on the command line and in
-  // alias lists, where ASCII case does not count.
+  // alias lists, where the case of single-byte letters does not count.
   std::map<std::string, std::vector<int>> places_of_label;
-  for (int place = 0; place < store::kBoardCount; ++place) {
-    std::string folded = tree.record(place).label.str();
-    for (char& c : folded) c = platform::ascii_lower(c);
-    places_of_label[folded].push_back(place);
-  }
+  for (int place = 0; place < store::kBoardCount; ++place)
+    places_of_label[platform::fold_single_byte_case(tree.record(place).label.view())].push_back(
+        place);
   for (const auto& [label, places] : places_of_label) {
     if (places.size() < 2) continue;
     for (int place : places)

@@ -262,6 +262,10 @@ TEST_F(BoardProgram, ErrorsAreReportedWithTheirLinesAndNothingIsWritten) {
        kTop + board_block("#3", "SAME", "TOP") + tree_block("*7", "same", "TOP") +
            board_block("#9", "X", "Same"),
        "", error_line(21, "Multiple declaration label") + error_line(38, "Mother must be tree"), 2},
+      {"labels that differ in a double-byte character's second byte are two labels",
+       kTop + board_block("#3", "ア01", "TOP") + tree_block("*7", "ヂ01", "TOP") +
+           board_block("#9", "X", "ヂ01") + board_block("#8", "Y", "ア01"),
+       "", error_line(53, "Mother must be tree"), 1},
       {"a number that names no place discards its block, in both phases",
        kTop + board_block("#256", "BIG", "TOP", "-A\n") + tree_block("*1", "A", "TOP") +
            board_block("#-3", "NEG", "A"),

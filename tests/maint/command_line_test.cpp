@@ -16,6 +16,7 @@
 #include <regex>
 
 #include "maint/board_list.h"
+#include "maint/commands/command_home.h"
 #include "maint/kzm_process.h"
 #include "maint/maintenance_main.h"
 #include "platform/encoding.h"
@@ -84,6 +85,23 @@ class KzmCommands : public ::testing::Test {
   testing_support::TempTree tree_;
   kzgen::HomeSummary summary_;
 };
+
+// A board on the command line is its label, ignoring the case of single-byte
+// letters only, or its number.
+TEST(KzmBoardWord, NamesTheBoardByLabelOrNumber) {
+  std::vector<maint::BoardListLine> lines(3);
+  lines[0].label = "TOP";
+  lines[1].number = 4;
+  lines[1].label = "ヂ01";  // 0x83 0x61: no case of "ア01"
+  lines[2].number = 7;
+  lines[2].label = "ア01";  // 0x83 0x41
+  const struct {
+    const char* word;
+    int board;
+  } cases[] = {{"top", 0}, {"ア01", 7}, {"ヂ01", 4}, {"7", 7}, {"5", -1}, {"7x", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(maint::commands::find_board(lines, c.word), c.board) << c.word;
+}
 
 TEST_F(KzmCommands, UsageErrorsNameTheirCauseAndEndWithExitCodeTwo) {
   struct Case {

@@ -408,10 +408,39 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
          });
        },
        "[ESC] Y X [ESC] N Y",
-       {"2 番と 3 番のラベル news が同じなのでセーブできません"},
+       {"2 番と 3 番のラベル news が同じなのでセーブできません", "どちらかのラベルを変えて下さい"},
        {},
        "",
        true},
+      {"a free record in use with a label of the tree: saved",
+       whole_chain,
+       [this] {
+         write_messages([](store::MessageBoardTree& boards) {
+           three_places(boards);
+           boards[2].label.assign("NEWS");
+           boards[4].in_use = 1;
+           boards[4].label.assign("news");
+         });
+       },
+       "[ESC] Y",
+       {},
+       {"同じなのでセーブできません"},
+       "",
+       false},
+      {"labels that differ in a double-byte character's second byte: saved",
+       whole_chain,
+       [this] {
+         write_messages([](store::MessageBoardTree& boards) {
+           three_places(boards);
+           boards[2].label.assign("ア01");  // 0x83 0x41
+           boards[3].label.assign("ヂ01");  // 0x83 0x61
+         });
+       },
+       "[ESC] Y",
+       {},
+       {"同じなのでセーブできません"},
+       "",
+       false},
       {"the record file unwritable: no chain file written, the edit kept",
        whole_chain,
        nullptr,

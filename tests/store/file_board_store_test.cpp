@@ -172,7 +172,9 @@ TEST(FileBoardTreeScan, ReadingARecordCountsItsEntries) {
 }  // namespace
 
 TEST(AliasLine, NamesTheFirstBoardWithItsLabelAndTheNumberFromColumnTen) {
-  store::FileBoardTree boards;  // default labels FILE000 ... FILE255
+  store::FileBoardTree boards;      // default labels FILE000 ... FILE255
+  boards[20].label.assign("ヂ01");  // 0x83 0x61: no case of "ア01"
+  boards[21].label.assign("ア01");  // 0x83 0x41
   const struct {
     const char* line;
     int board;
@@ -185,6 +187,7 @@ TEST(AliasLine, NamesTheFirstBoardWithItsLabelAndTheNumberFromColumnTen) {
       {"NOWHERE  5", -1, 5},                // no such board
       {"FILE002  99999999999", 2, 999999},  // long digits never wrap to an entry
       {"FILE002", 2, 0},
+      {"ア01     6", 21, 6},  // a second byte is no letter
   };
   for (const auto& c : cases) {
     const store::AliasLineTarget target = store::alias_line_target(boards, c.line);
