@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/ascii.h"
+#include "platform/sjis_bytes.h"
 
 namespace platform::directory_listing {
 
@@ -59,9 +60,7 @@ bool settled(const DirectoryState& state, const timespec& started) {
 }
 
 std::string folded_name(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = platform::ascii_lower(c);
-  return folded;
+  return fold_single_byte_case(name);
 }
 
 using NameGroups = std::unordered_map<std::string, std::vector<std::string>>;

@@ -47,7 +47,7 @@ std::vector<std::string> components_of(std::string_view path) {
     component.clear();
   };
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (is_lead_byte(path[i]) && i + 1 < path.size() && is_trail_byte(path[i + 1])) {
+    if (character_length(path, i) == 2) {
       component += path[i];
       component += path[++i];
     } else if (is_separator(path[i])) {
@@ -245,7 +245,7 @@ bool resolve_in_held(std::string_view dos_path, HostPath& result) {
   if (held == nullptr) return false;
   const std::string_view name = dos_path.substr(held->dos_prefix.size());
   if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("\\/") != std::string_view::npos ||
+      find_single_byte(name, "\\/") != std::string_view::npos ||
       equals_ignoring_ascii_case(name, "NUL"))
     return false;
   const Drive drive = map_drive(dos_path[0]);

@@ -19,6 +19,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/open_files.h"
+#include "platform/sjis_bytes.h"
 #include "platform/target_checks.h"
 
 namespace platform {
@@ -696,15 +697,7 @@ namespace {
 // Where the last separator of a DOS path is (npos: none); a trail byte 0x5C
 // is no separator.
 std::size_t last_separator(std::string_view path) {
-  std::size_t end = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-      ++i;
-    else if (c == '\\' || c == '/')
-      end = i;
-  }
-  return end;
+  return find_last_single_byte(path, "\\/");
 }
 
 // The directory part of a DOS path, as a path of its own ("A:\\" for a file

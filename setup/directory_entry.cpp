@@ -17,7 +17,7 @@ DosPathParts split_dos_path(std::string_view path) {
   std::size_t dot = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const auto byte = static_cast<unsigned char>(path[i]);
-    if (store::is_lead_byte(byte) && i + 1 < path.size()) {
+    if (platform::character_length(path, i) == 2) {
       ++i;
       continue;
     }

@@ -13,14 +13,6 @@ std::string board_path(const char* area, const BoardRecord& board, std::string_v
                 static_cast<int>(file_name.size()), file_name.data());
 }
 
-// True when the text ends in the first byte of a double-byte character: the
-// backslash joined after it would be read as its second byte.
-bool ends_in_lone_lead_byte(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) i += is_lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-  return i > text.size();
-}
-
 }  // namespace
 
 bool board_has_directory(const BoardRecord& board) {
@@ -28,7 +20,10 @@ bool board_has_directory(const BoardRecord& board) {
       (board.drive >= 'A' && board.drive <= 'Z') || (board.drive >= 'a' && board.drive <= 'z');
   std::string_view label = board.label.view();
   if (!drive_is_letter || label.empty() || label == "." || label == "..") return false;
-  return label.find_first_of("\\/:") == std::string_view::npos && !ends_in_lone_lead_byte(label);
+  // A separator is a character of its own: the second byte of ソ (0x83 0x5C)
+  // is none. A lead byte at the end would take the joined backslash.
+  return platform::find_single_byte(label, "\\/:") == std::string_view::npos &&
+         !platform::ends_in_lone_lead_byte(label);
 }
 
 std::string message_board_path(const BoardRecord& board, std::string_view file_name) {

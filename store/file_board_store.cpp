@@ -20,7 +20,7 @@ constexpr long kEntrySize = static_cast<long>(kFileEntrySize);
 // The same name with the extension ".$$$".
 std::string scratch_path(const std::string& path) {
   std::size_t point = path.rfind('.');
-  std::size_t separator = path.rfind('\\');
+  std::size_t separator = platform::find_last_single_byte(path, "\\");
   if (point == std::string::npos || (separator != std::string::npos && point < separator))
     point = path.size();
   return path.substr(0, point) + ".$$$";

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/sjis_bytes.h"
 #include "store/board_message.h"
 #include "store/path_join.h"
 
@@ -156,7 +157,7 @@ std::optional<std::vector<std::string_view>> components(std::string_view path) {
   for (std::size_t i = 3; i <= path.size(); ++i) {
     if (i < path.size()) {
       const auto c = static_cast<unsigned char>(path[i]);
-      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      if (platform::character_length(path, i) == 2) {
         ++i;
         continue;
       }

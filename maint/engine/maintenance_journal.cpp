@@ -13,6 +13,7 @@
 #include "platform/file_state.h"
 #include "platform/open_files.h"
 #include "platform/safe_save.h"
+#include "platform/sjis_bytes.h"
 #include "platform/transaction.h"
 #include "store/board_directory.h"
 #include "store/format.h"
@@ -38,15 +39,8 @@ constexpr const char* kSetAsideKept = "KZMKEEP.BAD";
 
 // The directory part of a DOS path, with its backslash.
 std::string directory_of(const std::string& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-      ++i;
-    else if (c == '\\' || c == ':')
-      start = i + 1;
-  }
-  return path.substr(0, start);
+  const std::size_t separator = platform::find_last_single_byte(path, "\\:");
+  return path.substr(0, separator == std::string::npos ? 0 : separator + 1);
 }
 
 bool exists(const std::string& path) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sjis_bytes.h"
+#include "store/board_directory.h"
+#include "store/board_message.h"
 #include "store/fixed_text.h"
 #include "store/level_names.h"
 #include "store/owned_string.h"
@@ -86,6 +89,41 @@ TEST(SjisTest, EndsWithSingleByteSkipsTrailBytesOfDoubleByteCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
     EXPECT_EQ(store::ends_with_single_byte(c.text, '\\'), c.expected);
+  }
+}
+
+// A separator is a character of its own: a trail byte 0x5C never is one, and a
+// lead byte without a trail byte after it is a character alone.
+TEST(SjisTest, PathsAndLabelsAreWalkedByCharacters) {
+  const struct {
+    std::string_view path;
+    std::size_t last_separator;
+  } paths[] = {
+      {"A:\\MESS\\\x83\x5C", 7},  // ...\ソ
+      {"A:\\\x95\x5C", 2},        // A:\表
+      {"A:\\\x83/B", 4},          // a lone lead byte, then '/'
+      {"\x83\x5C", std::string_view::npos},
+  };
+  for (const auto& c : paths)
+    EXPECT_EQ(platform::find_last_single_byte(c.path, "\\/"), c.last_separator) << c.path;
+
+  const struct {
+    const char* label;
+    bool has_directory;
+  } labels[] = {
+      {"\x83\x5C"
+       "01",
+       true},              // ソ01
+      {"\x95\x5C", true},  // 表
+      {"A\\B", false},
+      {"X\x83", false},  // the backslash after it would be its second byte
+      {"\x83/", false},  // '/' is no trail byte: a separator
+  };
+  for (const auto& c : labels) {
+    store::MessageBoardRecord board;
+    board.drive = 'A';
+    board.label.assign(c.label);
+    EXPECT_EQ(store::board_has_directory(board), c.has_directory) << c.label;
   }
 }
 
