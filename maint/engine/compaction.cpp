@@ -244,6 +244,12 @@ bool Compaction::follow_alias(int i, int j, const store::FileEntry& entry) {
 
 // The aliases on other boards that its alias list names stand for (b, j) now.
 // Aliases on this board are settled at the end.
+//
+// A decision of this system, kept on purpose: Only an entry that
+// still stands for the moved entry (b, i) is rewritten; a line of the alias
+// list may be left behind and name an entry that stands for something else by
+// now, and rewriting that entry would make it point at the wrong file. The
+// alias lists are a hint, the entries' own alias fields the truth.
 void Compaction::repoint_aliases(int i, int j) {
   auto list = store::AliasListReader::open(path_of(j, "ALS"));
   if (!list) return;

@@ -162,6 +162,11 @@ bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& pla
   return store::adjust_read_pointers(work.users, board_number, plan.removed, display, &run) == 0;
 }
 
+// A decision of this system, kept on purpose: Before any phase runs,
+// every kept message's text offset is checked against MTEXT.DAT; a run whose
+// text lies outside it (or before the cut) is refused with its own message
+// (offset_outside) and changes nothing, where the phases would otherwise cut
+// the text at a wrong place and shift every kept body.
 std::optional<engine::Message> check_prune(const store::UserRecordStore& user_store,
                                            const store::MessageBoardRecord& board,
                                            const PrunePlan& plan, bool writes) {
@@ -180,10 +185,11 @@ std::optional<engine::Message> check_prune(const store::UserRecordStore& user_st
   bytes.resize(header_file->read(bytes.data(), bytes.size()));
   const engine::HeaderImage headers(std::move(bytes));
   // In 64 bits: an offset near the top of the 32-bit range plus anything
-  // must not come round to a small number.
+  // must not come round to a small number. Only whole records are messages:
+  // a part record at the end is moved as it is, never taken for a message.
   const std::int64_t cut = plan.cut_offset;
   store::MessageHeader header;
-  for (long p = plan.removed; p <= kLastPassPosition && headers.read(p, header) > 0; ++p) {
+  for (long p = plan.removed; p <= kLastPassPosition && headers.read_whole(p, header); ++p) {
     const std::int64_t offset = header.text_offset;
     if (offset < cut || offset > text.size || cut < 0)
       return engine::Message{Code::offset_outside,

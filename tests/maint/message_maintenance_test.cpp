@@ -217,6 +217,23 @@ TEST_F(Pruning, RemovingEveryMessageEmptiesTheHeadersAndKeepsTheText) {
   EXPECT_EQ(news.last_position, -1);
 }
 
+// A header file cut inside its last record: that part record is no message,
+// so its bytes (here an offset far outside MTEXT.DAT) never stop the run; it
+// moves with the kept records, as far as it goes.
+TEST_F(Pruning, APartLastHeaderRecordIsNoMessage) {
+  build(numbered(1, 30));
+  write("MESS/NEWS/MHEADER.DAT", read("MESS/NEWS/MHEADER.DAT") + std::string(100, '\xFF'));
+  original_ = snapshot();
+  start();
+  enter("10");
+  keys("[RET]");
+  maintain();
+  EXPECT_TRUE(shown("終了しました"));
+  EXPECT_FALSE(shown("の外にあるので中止します"));
+  EXPECT_EQ(read("MESS/NEWS/MHEADER.DAT").size(), 20u * 256 + 100);
+  EXPECT_EQ(read("MESS/NEWS/MHEADER.BAK"), before("MESS/NEWS/MHEADER.DAT"));
+}
+
 TEST_F(Pruning, LiveCountsCoverTheLastShortDecade) {
   struct Case {
     int messages;
