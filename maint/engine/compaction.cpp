@@ -245,7 +245,7 @@ bool Compaction::follow_alias(int i, int j, const store::FileEntry& entry) {
 // The aliases on other boards that its alias list names stand for (b, j) now.
 // Aliases on this board are settled at the end.
 //
-// A decision of this system, kept on purpose: Only an entry that
+// A decision of this system, kept on purpose: only an entry that
 // still stands for the moved entry (b, i) is rewritten; a line of the alias
 // list may be left behind and name an entry that stands for something else by
 // now, and rewriting that entry would make it point at the wrong file. The

@@ -162,7 +162,7 @@ bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& pla
   return store::adjust_read_pointers(work.users, board_number, plan.removed, display, &run) == 0;
 }
 
-// A decision of this system, kept on purpose: Before any phase runs,
+// A decision of this system, kept on purpose: before any phase runs,
 // every kept message's text offset is checked against MTEXT.DAT; a run whose
 // text lies outside it (or before the cut) is refused with its own message
 // (offset_outside) and changes nothing, where the phases would otherwise cut
