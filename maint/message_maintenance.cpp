@@ -8,6 +8,7 @@
 #include "maint/recovery.h"
 #include "maint/screen_report.h"
 #include "platform/home.h"
+#include "store/board_directory.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
 #include "toolkit/message_window.h"
@@ -112,7 +113,8 @@ void maintain_message_board(MaintenanceContext& context, int board_number) {
   const std::string header_path = store::message_header_path(board);
   auto headers = platform::File::open(header_path, platform::Intent::read);
   if (!headers) {
-    toolkit::show_error(tk, store::format(kHeaderUnopenable, header_path.c_str()));
+    const std::string shown = store::message_board_path_shown(board, store::kMessageHeaderFile);
+    toolkit::show_error(tk, store::format(kHeaderUnopenable, shown.c_str()));
   } else if (board.first_number == 0) {  // as the scan of the list found it
     toolkit::show_notice(tk, kNoMessages);
   } else {

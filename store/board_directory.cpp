@@ -1,5 +1,7 @@
 #include "store/board_directory.h"
 
+#include "platform/file_state.h"
+#include "platform/sjis_bytes.h"
 #include "store/format.h"
 #include "store/sjis.h"
 
@@ -32,6 +34,30 @@ std::string message_board_path(const BoardRecord& board, std::string_view file_n
 
 std::string file_board_path(const BoardRecord& board, std::string_view file_name) {
   return board_path("FILE", board, file_name);
+}
+
+std::string board_path_shown(const char* area, const BoardRecord& board,
+                             std::string_view file_name) {
+  const char drive = static_cast<char>(board.drive);
+  return format("%s:\\%s\\%s\\%.*s", drawable(std::string_view(&drive, 1)).c_str(), area,
+                drawable(board.label.view()).c_str(), static_cast<int>(file_name.size()),
+                file_name.data());
+}
+
+std::string message_board_path_shown(const BoardRecord& board, std::string_view file_name) {
+  return board_path_shown("MESS", board, file_name);
+}
+
+std::string file_board_path_shown(const BoardRecord& board, std::string_view file_name) {
+  return board_path_shown("FILE", board, file_name);
+}
+
+bool board_directory_exists(const BoardRecord& board, bool message_board) {
+  if (!board_has_directory(board)) return false;
+  const std::string directory =
+      message_board ? message_board_path(board, "") : file_board_path(board, "");
+  return platform::entry_kind(directory.substr(0, directory.size() - 1)) ==
+         platform::EntryKind::directory;
 }
 
 }  // namespace store

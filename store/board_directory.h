@@ -20,5 +20,12 @@ bool board_has_directory(const BoardRecord& board);
 std::string message_board_path(const BoardRecord& board, std::string_view file_name);
 // "%c:\FILE\%s\%s", likewise.
 std::string file_board_path(const BoardRecord& board, std::string_view file_name);
+// The paths as a message names them: the same text whether or not the board
+// names a directory (its bytes drawable), so that a message about a board
+// without one still says which file it means. Never opened.
+std::string message_board_path_shown(const BoardRecord& board, std::string_view file_name);
+std::string file_board_path_shown(const BoardRecord& board, std::string_view file_name);
+// Whether the board names a directory and that directory is there.
+bool board_directory_exists(const BoardRecord& board, bool message_board);
 
 }  // namespace store

@@ -19,6 +19,7 @@
 #include "maint/engine/message_prune.h"
 #include "platform/file.h"
 #include "platform/home.h"
+#include "store/board_directory.h"
 #include "store/file_board_store.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
@@ -243,11 +244,17 @@ bool finish_batch(BatchRun& batch, CommandOutput& out) {
   batch.code = take_back_failed_run(batch.journal, report) ? kFailedPartWay : kNotTakenBack;
   return false;
 }
+// A header file missing in the board's directory is a board without
+// messages, as on the screens (whose scan creates it empty; the command line
+// creates nothing). A board without its directory, or a header file that is
+// there and cannot be read, is no board a run can trust.
 std::optional<std::string> unreadable_message_headers(const store::MessageBoardRecord& board) {
   const std::string header_path = store::message_header_path(board);
   if (!platform::File::open(header_path, platform::Intent::read) &&
-      platform::modification_time(header_path))
-    return "KZM: " + store::format(texts::kHeaderUnopenable, header_path.c_str());
+      (platform::modification_time(header_path) || !store::board_directory_exists(board, true))) {
+    const std::string shown = store::message_board_path_shown(board, store::kMessageHeaderFile);
+    return "KZM: " + store::format(texts::kHeaderUnopenable, shown.c_str());
+  }
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include "maint/engine/whole_file.h"
 #include "platform/ascii.h"
 #include "platform/directory_hold.h"
+#include "platform/file_state.h"
 #include "platform/home.h"
 #include "platform/safe_save.h"
 #include "store/board_directory.h"
@@ -74,6 +75,12 @@ bool read_entries(const std::string& path, std::vector<store::FileEntry>& entrie
     store::decode_record(bytes, entries.emplace_back());
   }
   return !file->error();
+}
+
+// A header file that is not there, in a board directory that is.
+bool missing_in_its_directory(const store::FileBoardRecord& board, const std::string& path) {
+  return store::board_directory_exists(board, false) &&
+         platform::entry_kind(path) == platform::EntryKind::none;
 }
 
 // An alias entry of this board that stands for an entry of this board, or
@@ -464,7 +471,13 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   const std::string scratch = scratch_path_of(path);
   std::vector<store::FileEntry> entries;
   if (!read_entries(path, entries)) {
-    report.error({Code::cannot_open, {backup}});
+    // Missing in the board's directory: a board without entries, as on the
+    // screens, whose scan creates the file empty; nothing is created here.
+    if (missing_in_its_directory(board, path)) {
+      report.notice({Code::no_files, {}});
+      return CompactionResult::nothing;
+    }
+    report.error({Code::cannot_open, {store::file_board_path_shown(board, "FHEADER.DAT")}});
     return CompactionResult::refused;
   }
   if (changes_nothing(board, entries)) {
@@ -713,8 +726,11 @@ std::optional<engine::Message> forecast_compaction(const store::FileBoardTree& b
                                                    int board_number, CompactionForecast& forecast) {
   const store::FileBoardRecord& board = boards[board_number];
   std::vector<store::FileEntry> entries;
-  if (!read_entries(store::file_header_path(board), entries))
-    return Message{Code::cannot_open, {store::file_board_path(board, "FHEADER.BAK")}};
+  const std::string path = store::file_header_path(board);
+  if (!read_entries(path, entries)) {
+    if (missing_in_its_directory(board, path)) return Message{Code::no_files, {}};
+    return Message{Code::cannot_open, {store::file_board_path_shown(board, "FHEADER.DAT")}};
+  }
   return Forecaster(boards, board_number, forecast).run(entries);
 }
 

@@ -232,6 +232,54 @@ TEST_F(KzmCommands, ListShowsTheScreensLinesAndTheCountsAsJsonAndChangesNothing)
         << object_of(false, tree);
 }
 
+// A header file missing in its board's directory is a board without messages
+// or files, as on the screens, and no file is created; a missing board
+// directory, or a label that names none, is refused naming the header file.
+TEST_F(KzmCommands, MissingHeaderFilesAndBoardDirectories) {
+  const std::string a = summary_.drive_root;
+  // Board 6's label becomes "A/B", which names no directory.
+  std::string records = read_host_file(summary_.home + "/MBOARD.BIN");
+  records.replace(6 * 128 + 33, 4, std::string("A/B\0", 4));
+  std::ofstream(summary_.home + "/MBOARD.BIN", std::ios::binary) << records;
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* arguments;
+    int code;
+    const char* out_line;  // the last line of standard output, or ""
+    const char* err_line;  // the last line of standard error, or ""
+  };
+  const Case cases[] = {
+      {"no MHEADER.DAT", [&] { fs::remove(a + "/MESS/MESS004/MHEADER.DAT"); },
+       "prune MESS004 --remove 1", 0, "メッセージは一つも登録されていません", ""},
+      {"no FHEADER.DAT", [&] { fs::remove(a + "/FILE/FILE004/FHEADER.DAT"); }, "compact FILE004", 0,
+       "", "KZM: ファイルは一つも登録されていません"},
+      {"no FHEADER.DAT, dry run", [] {}, "compact FILE004 --dry-run", 0, "",
+       "KZM: ファイルは一つも登録されていません"},
+      {"no message board directory", [&] { fs::remove_all(a + "/MESS/MESS005"); },
+       "prune MESS005 --remove 1", 3, "",
+       "KZM: A:\\MESS\\MESS005\\MHEADER.DAT がオープンできないので異常終了します"},
+      {"no file board directory", [&] { fs::remove_all(a + "/FILE/FILE005"); }, "compact FILE005",
+       3, "", "KZM: A:\\FILE\\FILE005\\FHEADER.DAT がオープンできません"},
+      {"a label that names no directory", [] {}, "prune 6 --remove 1", 3, "",
+       "KZM: A:\\MESS\\A/B\\MHEADER.DAT がオープンできないので異常終了します"},
+  };
+  for (const Case& c : cases) {
+    c.damage();
+    const auto before = snapshot();
+    const KzmRun run = kzm(c.arguments);
+    EXPECT_EQ(run.code, c.code) << c.what << ": " << run.err;
+    EXPECT_EQ(snapshot(), before) << c.what;
+    const std::vector<std::string> out = lines_of(run.out), err = lines_of(run.err);
+    if (*c.out_line) {
+      EXPECT_EQ(out.empty() ? "" : out.back(), utf8(c.out_line)) << c.what;
+    }
+    if (*c.err_line) {
+      EXPECT_EQ(err.empty() ? "" : err.back(), utf8(c.err_line)) << c.what;
+    }
+  }
+}
+
 TEST_F(KzmCommands, CheckEndsCleanDamagedOrUncheckedWithZeroOneOrThree) {
   const std::string headers = summary_.drive_root + "/MESS/MESS003/MHEADER.DAT";
   struct Case {
