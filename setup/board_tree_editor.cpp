@@ -36,9 +36,10 @@ std::string box_text(std::string text) {
   return text;
 }
 
-void message_until_key(toolkit::Toolkit& toolkit, std::string_view text) {
+// A message window of its lines, shown until a key is pressed.
+void message_until_key(toolkit::Toolkit& toolkit, std::initializer_list<std::string_view> lines) {
   toolkit::MessageWindow window(toolkit);
-  window.add_line(text);
+  for (std::string_view line : lines) window.add_line(line);
   window.show_and_wait();
 }
 
@@ -144,10 +145,14 @@ bool BoardTreeEditor::save() {
     return true;
   }
   if (result.failed_file == tree.record_file_name()) {
-    if (auto refusal = store::refusal_text(tree.record_file_name()))
+    if (auto refusal = store::refusal_text(tree.record_file_name())) {
       toolkit::show_error(tk, *refusal);
-    else
-      message_until_key(tk, box_text(result.message));
+    } else {
+      // The record's number alone does not say which file a full disk or a
+      // failed commit kept from being written.
+      message_until_key(tk, {box_text(result.message),
+                             store::format("%s が書けません", tree.record_file_name().c_str())});
+    }
     return false;
   }
   // The chain file failed after the record file was ready: the box says

@@ -445,7 +445,7 @@ TEST_F(TreeEditor, DamagedTreesAndFailedSavesLoseNothing) {
        whole_chain,
        nullptr,
        "[DOWN] [DOWN] D Y [ESC] Y X [ESC] N Y",
-       {" 0 番以降のメッセージボードコンフィグが書けません "},
+       {" 0 番以降のメッセージボードコンフィグが書けません ", " MBOARD.BIN が書けません "},
        {"MCHAIN.BIN が書けません"},
        "",
        true,
