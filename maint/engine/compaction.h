@@ -21,6 +21,7 @@
 
 #include "maint/engine/maintenance_report.h"
 #include "store/board_file.h"
+#include "store/file_entry.h"
 
 namespace maint {
 
@@ -41,7 +42,8 @@ class RunJournal;
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
                                     engine::Reporter& report, RunJournal* batch = nullptr);
 
-// What a compaction of the board would do, found by reading only.
+// What a compaction of the board does, as lines of a report: derived from
+// its plan.
 struct CompactionForecast {
   struct Entry {
     int old_number = 0;
@@ -64,6 +66,49 @@ struct CompactionForecast {
   std::vector<AliasLine> alias_lines;
   std::vector<Repointed> repointed;
 };
+
+// One step of a compaction, in the order of the run.
+struct CompactionStep {
+  enum class Kind {
+    entry,            // the entry `from` begins (the progress window's step)
+    body_missing,     // its body has gone: dropped, with an error (`path`: its file name)
+    comment_missing,  // its comment text has gone: the flag is cleared, with a notice
+    rename,           // `path` to `other`; a file left at `other` is removed first
+    alias_line,       // in the alias list `path` of entry (board, number), the line of
+                      // (this board, from) becomes (this board, to)
+    repoint,          // the alias entry (board, number) of another board: from -> to
+    write_entry,      // `record` at number `to` of the new header file
+    settle,           // the new header's alias entry `number` stands for `to` (was `from`)
+    stop,             // the run stops here with `problem`
+  };
+  Kind kind = Kind::entry;
+  int board = 0, number = 0, from = 0, to = 0;
+  std::string path, other;
+  bool removes_target = false;  // rename: a file stands at `other`
+  const char* extension = "";   // rename: "BIN", "TXT" or "ALS"
+  store::FileEntry record;
+  engine::Message problem;
+};
+
+// Everything a compaction of one board does, found by reading only: the run
+// applies exactly these steps, the journal keeps exactly the files they
+// change, and a dry run reports them.
+struct CompactionPlan {
+  int board = 0;
+  std::vector<CompactionForecast::Entry> entries;
+  std::vector<CompactionStep> steps;
+  std::vector<std::string> index_files;    // there now: deleted at the end
+  std::optional<engine::Message> problem;  // the run stops at it (the last step)
+  bool no_entries = false;                 // nothing to compact: its notice
+};
+
+// The plan of the board's compaction, or the problem that keeps it from
+// being made (the header file cannot be read).
+std::optional<engine::Message> plan_compaction(const store::FileBoardTree& boards, int board_number,
+                                               CompactionPlan& plan);
+
+// The plan as lines of a report.
+CompactionForecast forecast_of(const CompactionPlan& plan);
 
 // The problem the run would stop at (its error), or nothing and the forecast.
 std::optional<engine::Message> forecast_compaction(const store::FileBoardTree& boards,
