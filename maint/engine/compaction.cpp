@@ -41,31 +41,6 @@ bool file_exists(const std::string& path) {
   return !path.empty() && platform::file_present(path);
 }
 
-// Whether a compaction of the board would leave every file as it is: no
-// entry erased or without its body (none is dropped, so none is renumbered),
-// no comment flag that names a missing text, no part of a record after the
-// last whole one, and no index file to delete.
-bool changes_nothing(const store::FileBoardRecord& board,
-                     const std::vector<store::FileEntry>& entries) {
-  if (entries.empty()) return false;  // its own notice
-  if (platform::file_state(store::file_header_path(board)).size !=
-      static_cast<std::int64_t>(entries.size() * store::kFileEntrySize))
-    return false;
-  for (const char* name : kIndexFiles)
-    if (file_exists(store::file_board_path(board, name))) return false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const store::FileEntry& entry = entries[i];
-    const int n = static_cast<int>(i) + 1;
-    auto present = [&](const char* extension) {
-      return file_exists(store::file_board_path(board, store::numbered_file_name(n, extension)));
-    };
-    if (entry.erased != 0 || (entry.alias_board == 0 && !present("BIN")) ||
-        (entry.has_comment_file && !present("TXT")))
-      return false;
-  }
-  return true;
-}
-
 // The entries of a header file; false when it cannot be read.
 bool read_entries(const std::string& path, std::vector<store::FileEntry>& entries) {
   auto file = platform::File::open(path, platform::Intent::read);
@@ -474,6 +449,19 @@ bool Executor::write_entry(int j, const store::FileEntry& entry) {
   return true;
 }
 
+// Whether the plan leaves every file as it is: every entry kept at its own
+// number (so nothing is renamed, re-pointed or moved in an alias list), no
+// comment flag that names a missing text, no part of a record after the last
+// whole one (`header_size`), and no index file to delete.
+bool changes_nothing(const CompactionPlan& plan, std::int64_t header_size) {
+  if (plan.no_entries || plan.problem || !plan.index_files.empty() ||
+      header_size != static_cast<std::int64_t>(plan.entries.size() * store::kFileEntrySize))
+    return false;
+  return std::all_of(plan.entries.begin(), plan.entries.end(), [](const auto& entry) {
+    return entry.new_number == entry.old_number && !entry.comment_cleared;
+  });
+}
+
 // The files the plan changes, for the journal: first every file whose bytes
 // are kept (or that is not there yet), then the renames in the order of the
 // run, so that undoing them last to first finds each file where the later
@@ -548,7 +536,11 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
     report.error({Code::cannot_open, {store::file_board_path_shown(board, "FHEADER.DAT")}});
     return CompactionResult::refused;
   }
-  if (changes_nothing(board, entries)) {
+  // Everything the run does, found before it begins: the journal keeps the
+  // files its steps change, and the run takes exactly its steps.
+  CompactionPlan plan;
+  Planner(boards, board_number, plan).plan(entries);
+  if (changes_nothing(plan, platform::file_state(path).size)) {
     // Shown as a run goes, and no file changes: the journal of the run
     // before, the one an undo gives back, stays.
     engine::Progress progress(report, kProgressTitle, static_cast<std::int64_t>(entries.size()));
@@ -557,10 +549,6 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   }
   std::optional<RunJournal> own;
   RunJournal& journal = batch != nullptr ? *batch : own.emplace(platform::home_dos_directory());
-  // Everything the run does, found before it begins: the journal keeps the
-  // files its steps change, and the run takes exactly its steps.
-  CompactionPlan plan;
-  Planner(boards, board_number, plan).plan(entries);
   plan_journal(journal, boards, plan);
   if (!journal.begin(store::JournalBoardKind::file, board_number,
                      store::JournalOperation::compaction)) {
