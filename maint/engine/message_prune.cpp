@@ -104,47 +104,38 @@ bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord
 bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord& board,
                              const PrunePlan& plan, platform::Transaction& run) {
   std::optional<Move> move;
-  std::vector<std::uint8_t> bytes;
   {
     engine::Progress progress(report, kHeaderMoveTitle, 0);
     move = begin_move(report, board, store::kMessageHeaderFile, "MHEADER.BAK", run);
     if (!move) return false;
     const long size = move->source->size();
-    const std::int64_t start = std::int64_t{kHeaderSize} * plan.removed;
     progress.set_total(size);
-    progress.step(start);
-    if (size > start && move->source->seek(static_cast<long>(start))) {
-      bytes.resize(static_cast<std::size_t>(size - start));
-      bytes.resize(move->source->read(bytes.data(), bytes.size()));
-    }
+    progress.step(std::int64_t{kHeaderSize} * plan.removed);
     progress.step(size);
   }
-  engine::HeaderImage headers(std::move(bytes));
+  // The passes ran when the plan was made: their windows show them done.
+  const auto kept = static_cast<std::int64_t>(plan.kept_headers.size() / kHeaderSize);
   if (!board.one_line) {
-    {
-      engine::Progress progress(report, kOffsetTitle, 0);
-      progress.set_total(headers.count());
-      engine::adjust_text_offsets(headers, plan.cut_offset,
-                                  [&](std::int64_t p) { progress.step(p); });
+    for (const char* title : {kOffsetTitle, kThreadTitle}) {
+      engine::Progress progress(report, title, 0);
+      progress.set_total(kept);
+      progress.step(kept);
+      if (title == kOffsetTitle) {
+        board.first_number = plan.new_first;
+        board.last_number = plan.new_last;
+      }
     }
-    board.first_number = plan.new_first;
-    board.last_number = plan.new_last;
-    engine::Progress progress(report, kThreadTitle, 0);
-    progress.set_total(headers.count());
-    engine::adjust_threads(
-        headers, board, [&](int root) { return in_kept_range(plan, root); },
-        [&](std::int64_t p) { progress.step(p); });
   }
-  bool counted = true;
   {
     const long last = std::max<long>(plan.last_position - plan.removed, 0);
     engine::Progress progress(report, kLiveCountTitle, last + 1);
-    counted = engine::adjust_live_counts(headers, last, [&](std::int64_t d) { progress.step(d); });
+    progress.step(std::min<std::int64_t>(kept, last + 1));
   }
   // What the passes did is saved also when the counts could not be finished.
   platform::File& target = move->save->file();
-  const std::vector<std::uint8_t>& image = headers.bytes();
-  if (target.write(image.data(), image.size()) != image.size() || !move->save->commit() || !counted)
+  const std::vector<std::uint8_t>& image = plan.kept_headers;
+  if (target.write(image.data(), image.size()) != image.size() || !move->save->commit() ||
+      !plan.counts_finished)
     return fail_with(report, Code::message_header_unwritable);
   return true;
 }
@@ -249,14 +240,32 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   plan.removed = n;
   plan.new_last = board.last_number;
   plan.last_position = board.last_position;
-  std::array<std::uint8_t, store::kMessageHeaderSize> bytes{};
-  if (headers.seek(static_cast<long>(store::kMessageHeaderSize) * n) &&
-      headers.read(bytes.data(), bytes.size()) == bytes.size()) {
+  const long size = headers.size();
+  const long start = kHeaderSize * n;
+  std::vector<std::uint8_t> kept;
+  if (size > start && headers.seek(start)) {
+    kept.resize(static_cast<std::size_t>(size - start));
+    kept.resize(headers.read(kept.data(), kept.size()));
+  }
+  if (kept.size() >= store::kMessageHeaderSize) {
     store::MessageHeader first_kept;
-    store::decode_record(bytes, first_kept);
+    store::decode_record(std::span<const std::uint8_t>(kept).first(store::kMessageHeaderSize),
+                         first_kept);
     plan.new_first = first_kept.message_number;
     plan.cut_offset = first_kept.text_offset;
   }
+  // The passes of the run, on the kept records in memory.
+  engine::HeaderImage image(std::move(kept));
+  if (!board.one_line) {
+    engine::adjust_text_offsets(image, plan.cut_offset, {});
+    store::MessageBoardRecord range = board;
+    range.first_number = plan.new_first;
+    range.last_number = plan.new_last;
+    engine::adjust_threads(image, range, [&](int root) { return in_kept_range(plan, root); }, {});
+  }
+  plan.counts_finished =
+      engine::adjust_live_counts(image, std::max<long>(plan.last_position - plan.removed, 0), {});
+  plan.kept_headers = image.bytes();
   return plan;
 }
 
@@ -274,7 +283,7 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
     if (file->read(bytes.data(), bytes.size()) != bytes.size())
       return engine::Message{Code::cannot_open, {header_path}};
   }
-  // The passes of the run, on the kept records in memory.
+  // What the plan's passes changed, against the kept records as they are.
   const std::size_t cut = std::min(bytes.size(), store::kMessageHeaderSize * plan.removed);
   const engine::HeaderImage old(
       std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(cut), bytes.end()));
@@ -283,15 +292,7 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
   store::MessageHeader header, was;
   for (long p = 0; removed.read(p, header) > 0; ++p)
     forecast.removed_numbers.push_back(header.message_number);
-  engine::HeaderImage headers = old;
-  if (!board.one_line) {
-    engine::adjust_text_offsets(headers, plan.cut_offset, {});
-    store::MessageBoardRecord range = board;
-    range.first_number = plan.new_first;
-    range.last_number = plan.new_last;
-    engine::adjust_threads(headers, range, [&](int root) { return in_kept_range(plan, root); }, {});
-  }
-  engine::adjust_live_counts(headers, std::max<long>(plan.last_position - plan.removed, 0), {});
+  const engine::HeaderImage headers(plan.kept_headers);
   for (long p = 0; headers.read(p, header) > 0; ++p) {
     old.read(p, was);
     if (header.thread_root != was.thread_root || header.back_link != was.back_link)

@@ -33,13 +33,18 @@
 
 namespace maint {
 
-// What a run removes and keeps, taken before the phases start.
+// What a run removes and keeps, taken before the phases start: the run
+// applies it, and a dry run reports it.
 struct PrunePlan {
   int removed = 0;                  // N, records removed from position 0
   std::int16_t new_first = 0;       // number of the first kept message; 0 when none
   std::int16_t new_last = 0;        // number of the last kept message
   std::int32_t cut_offset = 0;      // text offset of the first kept message; 0 when none
   std::int16_t last_position = -1;  // position of the last header before the run
+  // The header records kept, as the header move writes them: the offsets,
+  // the threads and the live counts already adjusted.
+  std::vector<std::uint8_t> kept_headers;
+  bool counts_finished = true;  // false: the live counts could not be finished
 };
 
 // What a run works with besides the board.
@@ -50,7 +55,8 @@ struct PruneWork {
 
 // What a run of n removes and keeps, read from the open header file: the
 // first kept message is the record at position n; with every message
-// removed there is none.
+// removed there is none. The passes over the kept records run here, in
+// memory, once.
 PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n);
 
 inline constexpr const char* kTextMoveTitle = "メッセージ本体移動";
@@ -104,9 +110,9 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
                                               const PrunePlan& plan, PruneForecast& forecast);
 
 // The phases one by one, in the order above. The header move and the three
-// passes over the headers are one step: the kept records are read once, the
-// passes adjust them in memory, each with its progress window, and the result
-// replaces MHEADER.DAT in one save. It also sets the board's first and last
+// passes over the headers are one step: the passes ran on the kept records
+// when the plan was made, their progress windows show them done, and the
+// plan's records replace MHEADER.DAT in one save. It also sets the board's first and last
 // number to the kept ones (not on a one-line board). Each save is a part of
 // the run's transaction `run`.
 bool move_message_text(engine::Reporter& report, const store::MessageBoardRecord& board,
