@@ -67,18 +67,6 @@ struct SameBoardAlias {
   bool names_target;  // its own alias_number names the target
 };
 
-// Entry n of board c, read only; false when it is not all there.
-bool read_entry_of(const store::FileBoardTree& boards, int c, int n, store::FileEntry& entry) {
-  if (c < 1 || c >= store::kBoardCount || n < 1) return false;
-  auto file = platform::File::open(store::file_header_path(boards[c]), platform::Intent::read);
-  std::array<std::uint8_t, store::kFileEntrySize> bytes{};
-  if (!file || !file->seek((n - 1) * kEntrySize) ||
-      file->read(bytes.data(), bytes.size()) != bytes.size())
-    return false;
-  store::decode_record(bytes, entry);
-  return true;
-}
-
 using Step = CompactionStep;
 using Kind = CompactionStep::Kind;
 
@@ -105,8 +93,15 @@ class Planner {
                ? new_numbers_[old_number]
                : 0;
   }
-  bool read_entry(int c, int n, store::FileEntry& entry) const {
-    if (!read_entry_of(boards_, c, n, entry)) return false;
+  // Entry n of board c as the run would read it: each other board's header
+  // file is read once.
+  bool read_entry(int c, int n, store::FileEntry& entry) {
+    if (c < 1 || c >= store::kBoardCount || n < 1) return false;
+    auto [board, fresh] = other_boards_.try_emplace(c);
+    if (fresh && !read_entries(store::file_header_path(boards_[c]), board->second))
+      board->second.clear();
+    if (static_cast<std::size_t>(n) > board->second.size()) return false;
+    entry = board->second[static_cast<std::size_t>(n) - 1];
     auto it = repointed_.find({c, n});
     if (it != repointed_.end()) entry.alias_number = static_cast<std::int16_t>(it->second);
     return true;
@@ -134,6 +129,7 @@ class Planner {
   CompactionPlan& plan_;
   std::map<std::string, bool> moved_;             // paths the renames so far made present or absent
   std::map<std::pair<int, int>, int> repointed_;  // (board, number) -> its new alias number
+  std::map<int, std::vector<store::FileEntry>> other_boards_;  // header files read so far
   std::vector<int> new_numbers_{0};
   std::vector<SameBoardAlias> same_board_;
 };
