@@ -47,14 +47,14 @@ BootRead read_boot_sector(std::span<const std::uint8_t> bytes, std::uint64_t par
   layout.root_sectors = (layout.root_entries * 32 + layout.sector_size - 1) / layout.sector_size;
   layout.first_data_sector = layout.first_root_sector + layout.root_sectors;
   if (layout.first_data_sector >= layout.total_sectors) return {layout, BootProblem::not_fat};
+  if (std::uint64_t{layout.total_sectors} * layout.sector_size > partition_length)
+    return {layout, BootProblem::beyond_disk};
   layout.clusters = (layout.total_sectors - layout.first_data_sector) / layout.sectors_per_cluster;
   if (layout.clusters >= 65525) return {layout, BootProblem::fat32};
   layout.fat_bits = layout.clusters < 4085 ? 12 : 16;
   const std::uint64_t fat_bytes = std::uint64_t{layout.sectors_per_fat} * layout.sector_size;
   if (fat_bytes * 8 < (std::uint64_t{layout.clusters} + 2) * layout.fat_bits)
     return {layout, BootProblem::not_fat};
-  if (std::uint64_t{layout.total_sectors} * layout.sector_size > partition_length)
-    return {layout, BootProblem::beyond_disk};
   return read;
 }
 

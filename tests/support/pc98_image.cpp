@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace testing_support {
@@ -134,19 +135,26 @@ std::string mtools_image(const BuiltImage& image, int number) {
 }
 
 void mtools_copy_out(const BuiltImage& image, int number, const std::string& target) {
+  std::filesystem::create_directories(target);
   run_command("MTOOLS_SKIP_CHECK=1 mcopy -s -m -n -i " + mtools_image(image, number) + " '::*' " +
               quoted(target) + " 2>&1");
 }
 
 void mtools_copy_in(const BuiltImage& image, int number, const std::string& source,
                     std::string_view dos_target) {
-  run_command("MTOOLS_SKIP_CHECK=1 mcopy -o -m -i " + mtools_image(image, number) + " " +
+  run_command("MTOOLS_SKIP_CHECK=1 mcopy -s -o -m -i " + mtools_image(image, number) + " " +
               quoted(source) + " " + quoted("::" + std::string(dos_target)) + " 2>&1");
 }
 
 std::string fsck_partition(const BuiltImage& image, int number) {
   const BuiltPartition& partition = image.dos(number);
-  const std::string bytes = read_host_file(image.path).substr(partition.offset, partition.length);
+  std::string bytes = read_host_file(image.path).substr(partition.offset, partition.length);
+  // fsck.fat takes a DOS 3.3 parameter block's missing label for a bad one:
+  // the copy it checks is given the extended block, as later versions write.
+  if (bytes[0x26] != 0x29) {
+    bytes[0x26] = 0x29;
+    bytes.replace(0x2B, 19, "NO NAME    FAT     ");
+  }
   const std::string file = image.path + ".fsck";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

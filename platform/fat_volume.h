@@ -1,0 +1,182 @@
+// A FAT12/FAT16 volume in a partition of an image file: its directories and
+// files, read and changed in place of a host folder's.
+//
+// Rules:
+// - Names are 8.3 in Shift-JIS. A new name is stored in upper case (ASCII
+//   letters only, never a double-byte character's trail byte); a lookup
+//   ignores ASCII case. A first byte 0xE5 is stored as 0x05. Long-name
+//   entries of other systems are passed over, and removed with their file.
+// - Every change is kept in memory, by logical sector, until the owner asks
+//   for changes() and writes them (see platform/sector_journal.h); reading
+//   sees the changes. discard() forgets them: the partition is as before.
+// - New clusters follow a file's last one where they can, so that a file
+//   written from start to end lies in one run.
+// - Time stamps are DOS dates and times in local time.
+// - Nothing outside the volume's bytes is read or written. A chain that
+//   leaves the volume or loops is damage, reported, never followed.
+//
+//   auto opened = platform::fat::Volume::open(fd, partition.first_byte, partition.length, name);
+//   auto file = opened.volume->find(opened.volume->root(), "KZ.BIN");
+//   if (file) opened.volume->read(*file, 0, buffer, 2048);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/fat_boot_sector.h"
+
+namespace platform::fat {
+
+namespace attribute {
+inline constexpr std::uint8_t read_only = 0x01;
+inline constexpr std::uint8_t hidden = 0x02;
+inline constexpr std::uint8_t system = 0x04;
+inline constexpr std::uint8_t volume_label = 0x08;
+inline constexpr std::uint8_t directory = 0x10;
+inline constexpr std::uint8_t archive = 0x20;
+inline constexpr std::uint8_t long_name = 0x0F;
+}  // namespace attribute
+
+struct DosTime {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+DosTime dos_time(std::time_t seconds);
+std::time_t host_time(DosTime stamp);
+
+using ShortName = std::array<std::uint8_t, 11>;
+// The stored form of "NAME.EXT", or nothing when it is no 8.3 name.
+std::optional<ShortName> short_name(std::string_view name);
+// "NAME.EXT" (no dot without an extension) of a stored name.
+std::string display_name(const ShortName& stored);
+
+enum class VolumeError {
+  none,
+  missing,    // no such file or directory
+  exists,     // the new name is taken
+  bad_name,   // no 8.3 name
+  not_file,   // a directory where a file was meant, or the other way round
+  not_empty,  // a directory that still holds entries
+  no_space,   // no free cluster or directory entry
+  damaged,    // the volume's structures do not add up
+  io,         // the image could not be read
+};
+
+// One directory entry and where it is.
+struct Node {
+  std::uint32_t parent = 0;  // the first cluster of its directory, 0 for the root
+  std::uint32_t index = 0;   // its entry's number in that directory
+  bool is_root = false;
+  ShortName name{};
+  std::uint8_t attributes = 0;
+  std::uint32_t first_cluster = 0;
+  std::uint32_t size = 0;
+  DosTime stamp;
+
+  bool is_directory() const { return is_root || (attributes & attribute::directory) != 0; }
+  std::string display() const { return display_name(name); }
+};
+
+// One changed logical sector: its byte offset in the volume and new bytes.
+struct SectorChange {
+  std::uint64_t offset = 0;
+  const std::vector<std::uint8_t>* bytes = nullptr;
+};
+
+class Volume {
+ public:
+  struct Opened {
+    std::unique_ptr<Volume> volume;
+    std::string error;  // naming the volume, when it cannot be opened
+  };
+  // The volume in `length` bytes from `first_byte` of the image open as `fd`
+  // (not owned); `name` names it in the error.
+  static Opened open(int fd, std::uint64_t first_byte, std::uint64_t length, std::string_view name);
+
+  const Layout& layout() const { return layout_; }
+  VolumeError error() const { return error_; }
+
+  Node root() const;
+  // The entry named `name` (ASCII case ignored) in directory `directory`.
+  std::optional<Node> find(const Node& directory, std::string_view name);
+  // Calls `each` for every file and directory in `directory` ("." and ".."
+  // and volume labels left out); false when the directory is damaged.
+  bool list(const Node& directory, const std::function<void(const Node&)>& each);
+
+  std::optional<Node> create_file(const Node& directory, std::string_view name, DosTime stamp);
+  std::optional<Node> make_directory(const Node& directory, std::string_view name, DosTime stamp);
+  // Bytes read from `offset`; fewer at the end of the file.
+  std::size_t read(const Node& file, std::uint64_t offset, void* buffer, std::size_t size);
+  // Bytes written from `offset` (the file grows, a gap filled with zeros);
+  // fewer when the volume is full.
+  std::size_t write(Node& file, std::uint64_t offset, const void* data, std::size_t size,
+                    DosTime stamp);
+  bool truncate(Node& file, std::uint32_t size, DosTime stamp);
+  bool set_time(Node& node, DosTime stamp);
+  // Renames like DOS: fails when the target name exists.
+  bool rename(const Node& node, const Node& directory, std::string_view name);
+  bool remove(const Node& node);  // a file, or an empty directory
+
+  // The changes in memory, in order of their offsets.
+  std::vector<SectorChange> changes() const;
+  bool changed() const { return !overlay_.empty(); }
+  void discard();
+  // The changes are on the disk now: they become what the volume reads.
+  void forget_changes();
+
+  // Reads `size` bytes at `offset` of the volume as it is on the image,
+  // without the changes; false on a short read.
+  bool read_original(std::uint64_t offset, void* buffer, std::size_t size) const;
+
+ private:
+  Volume(int fd, std::uint64_t first_byte, std::uint64_t length, const Layout& layout);
+  struct Directory {
+    std::vector<std::uint8_t> bytes;      // every entry
+    std::vector<std::uint32_t> clusters;  // empty for the root
+  };
+
+  bool read_bytes(std::uint64_t offset, void* buffer, std::size_t size);
+  bool write_bytes(std::uint64_t offset, const void* data, std::size_t size);
+  bool load_fat();
+  std::uint32_t fat_entry(std::uint32_t cluster) const;
+  bool set_fat_entry(std::uint32_t cluster, std::uint32_t value);
+  bool is_end(std::uint32_t value) const;
+  bool chain(std::uint32_t first, std::vector<std::uint32_t>& clusters);
+  std::optional<std::uint32_t> allocate(std::uint32_t after);
+  bool free_chain(std::uint32_t first);
+  bool grow(std::vector<std::uint32_t>& clusters, std::size_t count, std::uint32_t& first);
+
+  Directory* directory(std::uint32_t first_cluster);
+  std::uint64_t entry_offset(const Directory& directory, std::uint32_t dir_cluster,
+                             std::uint32_t index) const;
+  bool write_entry(std::uint32_t dir_cluster, std::uint32_t index, const std::uint8_t* entry);
+  bool store(const Node& node);
+  std::optional<std::uint32_t> free_slot(std::uint32_t dir_cluster);
+  std::optional<Node> add_entry(const Node& directory, const ShortName& name,
+                                std::uint8_t attributes, std::uint32_t first_cluster,
+                                std::uint32_t size, DosTime stamp);
+  bool erase_entry(std::uint32_t dir_cluster, std::uint32_t index);
+  bool fail(VolumeError error);
+
+  int fd_;
+  std::uint64_t first_byte_;
+  std::uint64_t length_;
+  Layout layout_;
+  VolumeError error_ = VolumeError::none;
+  std::vector<std::uint8_t> fat_;
+  std::uint32_t free_hint_ = 2;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> overlay_;  // by sector number
+  std::unordered_map<std::uint32_t, Directory> directories_;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains_;
+};
+
+}  // namespace platform::fat
