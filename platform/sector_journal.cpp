@@ -1,0 +1,274 @@
+// The sector journal: old bytes made durable before the image changes.
+#include "platform/sector_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fault_injection.h"
+#include "platform/little_endian.h"
+
+namespace platform::sector_journal {
+
+namespace {
+
+using fault_injection::Operation;
+using fault_injection::should_fail;
+
+constexpr std::string_view kMagic = "KZSJRNL1";
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::uint32_t fnv1a(std::span<const std::uint8_t> bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
+
+void append_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.resize(out.size() + 2);
+  write_u16(out.data() + out.size() - 2, value);
+}
+void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.resize(out.size() + 4);
+  write_u32(out.data() + out.size() - 4, value);
+}
+void append_u64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  append_u32(out, static_cast<std::uint32_t>(value));
+  append_u32(out, static_cast<std::uint32_t>(value >> 32));
+}
+std::uint64_t read_u64(const std::uint8_t* bytes) {
+  return std::uint64_t{read_u32(bytes)} | std::uint64_t{read_u32(bytes + 4)} << 32;
+}
+
+bool read_at(int fd, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = pread(fd, data, size, static_cast<off_t>(offset));
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool write_at(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+  if (should_fail(Operation::write)) return false;
+  while (size > 0) {
+    const ssize_t put = pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    offset += static_cast<std::uint64_t>(put);
+  }
+  return true;
+}
+
+bool commit_file(int fd) {
+  return !should_fail(Operation::commit) && fdatasync(fd) == 0;
+}
+
+bool commit_directory(const std::string& path) {
+  if (should_fail(Operation::commit_directory)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+bool remove_journal(const std::string& journal) {
+  return !should_fail(Operation::remove) && unlink(journal.c_str()) == 0 &&
+         commit_directory(directory_of(journal));
+}
+
+// One piece of a journal as read back.
+struct OldPiece {
+  std::uint64_t offset;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Puts the old bytes back and writes them through.
+bool put_back(int fd, const std::vector<OldPiece>& pieces) {
+  for (const OldPiece& piece : pieces)
+    if (!write_at(fd, piece.offset, piece.bytes.data(), piece.bytes.size())) return false;
+  return commit_file(fd);
+}
+
+std::vector<std::uint8_t> journal_bytes(const std::string& image_path, Range partition,
+                                        const std::vector<OldPiece>& pieces) {
+  std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+  const std::string name = file_name_of(image_path);
+  append_u16(out, static_cast<std::uint16_t>(name.size()));
+  out.insert(out.end(), name.begin(), name.end());
+  append_u64(out, partition.first_byte);
+  append_u64(out, partition.length);
+  append_u32(out, static_cast<std::uint32_t>(pieces.size()));
+  for (const OldPiece& piece : pieces) {
+    append_u64(out, piece.offset);
+    append_u32(out, static_cast<std::uint32_t>(piece.bytes.size()));
+    out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+  }
+  append_u32(out, fnv1a(out));
+  return out;
+}
+
+bool write_journal(const std::string& journal, const std::vector<std::uint8_t>& bytes, int& error) {
+  if (should_fail(Operation::open)) return false;
+  const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  const bool written = write_at(fd, 0, bytes.data(), bytes.size()) && commit_file(fd);
+  error = errno;
+  close(fd);
+  if (written && commit_directory(directory_of(journal))) return true;
+  unlink(journal.c_str());
+  return false;
+}
+
+enum class Parse { whole, cut_short, foreign };
+
+struct Parsed {
+  Parse state = Parse::cut_short;
+  std::string name;
+  Range partition;
+  std::vector<OldPiece> pieces;
+};
+
+Parsed parse(const std::vector<std::uint8_t>& bytes) {
+  Parsed parsed;
+  if (bytes.size() < kMagic.size() ||
+      std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) {
+    parsed.state = bytes.size() < kMagic.size() ? Parse::cut_short : Parse::foreign;
+    return parsed;
+  }
+  std::size_t at = kMagic.size();
+  const auto have = [&](std::size_t size) { return bytes.size() - at >= size; };
+  if (!have(2)) return parsed;
+  const std::size_t name_size = read_u16(bytes.data() + at);
+  at += 2;
+  if (!have(name_size + 20)) return parsed;
+  parsed.name.assign(bytes.begin() + static_cast<long>(at),
+                     bytes.begin() + static_cast<long>(at + name_size));
+  at += name_size;
+  parsed.partition = {read_u64(bytes.data() + at), read_u64(bytes.data() + at + 8)};
+  const std::uint32_t count = read_u32(bytes.data() + at + 16);
+  at += 20;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!have(12)) return parsed;
+    const std::uint64_t offset = read_u64(bytes.data() + at);
+    const std::size_t size = read_u32(bytes.data() + at + 8);
+    at += 12;
+    if (!have(size)) return parsed;
+    parsed.pieces.push_back(
+        {offset,
+         {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + size)}});
+    at += size;
+  }
+  if (!have(4) || bytes.size() - at != 4) return parsed;
+  if (read_u32(bytes.data() + at) != fnv1a({bytes.data(), at})) return parsed;
+  parsed.state = Parse::whole;
+  return parsed;
+}
+
+bool inside(Range range, std::uint64_t offset, std::uint64_t size) {
+  return offset >= range.first_byte && size <= range.length &&
+         offset - range.first_byte <= range.length - size;
+}
+
+std::string line(const std::string& image_path, const char* text) {
+  return image_path + ": " + text + "\n";
+}
+
+}  // namespace
+
+std::string journal_path(const std::string& image_path) {
+  const std::string name = file_name_of(image_path);
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string directory = directory_of(image_path);
+  return (directory == "/" ? "" : directory) + "/" + stem + ".KZJ";
+}
+
+WriteResult write(int fd, const std::string& image_path, Range partition,
+                  const std::vector<Piece>& pieces) {
+  std::vector<OldPiece> old;
+  old.reserve(pieces.size());
+  for (const Piece& piece : pieces) {
+    if (!inside(partition, piece.offset, piece.bytes.size())) return {Written::not_written, EINVAL};
+    OldPiece kept{piece.offset, std::vector<std::uint8_t>(piece.bytes.size())};
+    if (!read_at(fd, piece.offset, kept.bytes.data(), kept.bytes.size()))
+      return {Written::not_written, EIO};
+    old.push_back(std::move(kept));
+  }
+  if (pieces.empty()) return {};
+  const std::string journal = journal_path(image_path);
+  int error = 0;
+  if (!write_journal(journal, journal_bytes(image_path, partition, old), error))
+    return {Written::not_written, error != 0 ? error : EIO};
+
+  bool written = true;
+  for (const Piece& piece : pieces)
+    if (!(written = write_at(fd, piece.offset, piece.bytes.data(), piece.bytes.size()))) break;
+  error = errno;
+  if (written && commit_file(fd) && remove_journal(journal)) return {};
+  // Taken back at once; a journal that cannot go then only holds what the
+  // image holds again.
+  if (!put_back(fd, old)) return {Written::left, error};
+  remove_journal(journal);
+  return {Written::not_written, error != 0 ? error : EIO};
+}
+
+Recovery recover(int fd, const std::string& image_path) {
+  const std::string journal = journal_path(image_path);
+  const int journal_fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (journal_fd < 0) {
+    if (errno == ENOENT) return {};
+    return {Recovered::refused,
+            line(image_path, "変更の記録 (KZJ) を読めません。イメージは使えません")};
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  ssize_t got = 0;
+  while ((got = ::read(journal_fd, buffer, sizeof buffer)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  close(journal_fd);
+
+  const Parsed parsed = parse(bytes);
+  const auto image_end = static_cast<std::uint64_t>(lseek(fd, 0, SEEK_END));
+  bool fits = parsed.partition.first_byte + parsed.partition.length <= image_end &&
+              parsed.name == file_name_of(image_path);
+  for (const OldPiece& piece : parsed.pieces)
+    fits = fits && inside(parsed.partition, piece.offset, piece.bytes.size());
+  if (parsed.state == Parse::foreign || (parsed.state == Parse::whole && !fits))
+    return {
+        Recovered::refused,
+        line(
+            image_path,
+            "変更の記録 (KZJ) がこのイメージのものではないか、壊れています。イメージは使えません")};
+  if (parsed.state == Parse::cut_short) {
+    if (!remove_journal(journal))
+      return {Recovered::failed, line(image_path, "途中までの変更の記録 (KZJ) を消せません")};
+    return {
+        Recovered::dropped,
+        line(image_path, "途中までの変更の記録 (KZJ) を消しました (イメージは変わっていません)")};
+  }
+  if (!put_back(fd, parsed.pieces) || !remove_journal(journal))
+    return {Recovered::failed, line(image_path, "終わらなかった変更を元に戻せません")};
+  return {Recovered::rolled_back, line(image_path, "終わらなかった変更を元に戻しました")};
+}
+
+}  // namespace platform::sector_journal
