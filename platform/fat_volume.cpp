@@ -623,6 +623,19 @@ bool Volume::erase_entry(std::uint32_t dir_cluster, std::uint32_t index) {
   return true;
 }
 
+bool Volume::is_outside(std::uint32_t directory, std::uint32_t target) {
+  // Up from the target by the ".." entries, which the root ends.
+  for (std::uint32_t step = 0; target != 0; ++step) {
+    if (target == directory) return fail(VolumeError::bad_name);
+    const Directory* dir = this->directory(target);
+    if (dir == nullptr) return false;
+    if (dir->bytes.size() < 2 * kEntry || step > layout_.clusters)
+      return fail(VolumeError::damaged);
+    target = read_u16(dir->bytes.data() + kEntry + 26);
+  }
+  return true;
+}
+
 bool Volume::rename(const Node& node, const Node& dir_node, std::string_view name) {
   if (node.is_root) return fail(VolumeError::not_file);
   const std::optional<ShortName> stored = short_name(name);
@@ -631,6 +644,7 @@ bool Volume::rename(const Node& node, const Node& dir_node, std::string_view nam
   if (error_ != VolumeError::missing) return false;
   error_ = VolumeError::none;
   const std::uint32_t target = dir_node.is_root ? 0 : dir_node.first_cluster;
+  if (node.is_directory() && !is_outside(node.first_cluster, target)) return false;
   if (target == node.parent) {
     // In its own directory the entry keeps its place: no step leaves two.
     Node renamed = node;

@@ -122,7 +122,8 @@ class Volume {
                     DosTime stamp);
   bool truncate(Node& file, std::uint32_t size, DosTime stamp);
   bool set_time(Node& node, DosTime stamp);
-  // Renames like DOS: fails when the target name exists.
+  // Renames like DOS: fails when the target name exists, and a directory
+  // never goes into its own tree.
   bool rename(const Node& node, const Node& directory, std::string_view name);
   bool remove(const Node& node);  // a file, or an empty directory
 
@@ -165,6 +166,9 @@ class Volume {
                                 std::uint8_t attributes, std::uint32_t first_cluster,
                                 std::uint32_t size, DosTime stamp);
   bool erase_entry(std::uint32_t dir_cluster, std::uint32_t index);
+  // Whether directory `target` lies outside the tree of `directory` (a
+  // directory is never moved into itself).
+  bool is_outside(std::uint32_t directory, std::uint32_t target);
   bool fail(VolumeError error);
 
   int fd_;

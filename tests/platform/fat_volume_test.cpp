@@ -256,6 +256,8 @@ std::vector<Step> steps(std::uint32_t cluster_size) {
        }},
       {"rename in place, into another directory, a directory",
        [](Volume& v, Tree& t) {
+         // Never into its own tree.
+         if (v.rename(at(v, "SUB"), at(v, "SUB/DEEP"), "SUB")) return false;
          bool ok = v.rename(at(v, "NEW.DAT"), v.root(), "renamed.dat") &&
                    v.rename(at(v, "SUB/M3.DAT"), v.root(), "M3.DAT") &&
                    v.rename(at(v, "SUB/DEEP"), v.root(), "DEEP");
