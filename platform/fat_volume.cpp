@@ -525,6 +525,9 @@ std::size_t Volume::write(Node& file, std::uint64_t offset, const void* data, st
     fail(VolumeError::not_file);
     return 0;
   }
+  // As on a folder, writing nothing changes nothing (not DOS's cut at the
+  // position).
+  if (size == 0) return 0;
   const std::uint64_t end = offset + size;
   if (end > 0xFFFFFFFFu) {
     fail(VolumeError::no_space);
