@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/drive_map.h"
 #include "platform/encoding.h"
 #include "platform/file.h"
@@ -85,8 +87,16 @@ std::string dos_form_of_canonical(const std::string& directory);
 }  // namespace
 
 std::string home_host_directory() {
-  if (kz_home_set()) return without_trailing_slashes(std::getenv("KZ_HOME"));
-  return program_directory().path;
+  if (!kz_home_set()) return program_directory().path;
+  const std::string value = std::getenv("KZ_HOME");
+  // A DOS path ("A:\BBS") names the home on its drive; a drive that is not
+  // there leaves it as written, which names no directory.
+  if (value.size() >= 2 && value[1] == ':' && ascii_upper(value[0]) >= 'A' &&
+      ascii_upper(value[0]) <= 'Z') {
+    const HostPath host = resolve_dos_path(value);
+    return host.status == PathStatus::ok ? without_trailing_slashes(host.path) : value;
+  }
+  return without_trailing_slashes(value);
 }
 
 std::string dos_form_of(const std::string& host_directory) {

@@ -1,6 +1,6 @@
 // The home directory: the directory of the running executable, or KZ_HOME when
-// set. Its DOS form names it on the drive whose root is its longest prefix
-// (KZ_DRIVE_A=/srv/pc98 and home /srv/pc98/BBS give A:\BBS).
+// set, as a host path or a DOS path ("A:\BBS"). Its DOS form names it on the drive whose root is
+// its longest prefix (KZ_DRIVE_A=/srv/pc98 and home /srv/pc98/BBS give A:\BBS).
 #pragma once
 
 #include <optional>

@@ -72,6 +72,17 @@ TEST(Home, HomeIsKzHomeOrTheProgramsDirectory) {
     EXPECT_EQ(platform::home_host_directory(), tree.path("pc98/BBS"));
     EXPECT_EQ(platform::home_dos_directory(), "A:\\BBS");
   }
+  for (const char* dos_path : {"A:\\BBS", "a:/bbs/", "A:BBS"}) {
+    SCOPED_TRACE(dos_path);
+    ScopedEnv home("KZ_HOME", dos_path);
+    EXPECT_EQ(platform::home_host_directory(), tree.path("pc98/BBS"));
+    EXPECT_EQ(platform::home_dos_directory(), "A:\\BBS");
+  }
+  {
+    // On a drive that is not there it names no directory.
+    ScopedEnv home("KZ_HOME", "C:\\BBS");
+    EXPECT_EQ(platform::home_host_directory(), "C:\\BBS");
+  }
   ScopedEnv home("KZ_HOME", nullptr);
   EXPECT_EQ(platform::home_host_directory(),
             std::filesystem::canonical("/proc/self/exe").parent_path().string());
