@@ -9,7 +9,6 @@
 #include "maint/commands/maintenance_runs.h"
 #include "maint/commands/prune_count.h"
 #include "maint/engine/maintenance_texts.h"
-#include "platform/file.h"
 #include "platform/home.h"
 #include "platform/standard_output.h"
 #include "store/format.h"
@@ -20,7 +19,6 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kMessageBoard = texts::kMessageBoards;
-using texts::kHeaderUnopenable;
 using texts::kNoMessages;
 constexpr const char* kTreeNotice = texts::kMessageTreeNotice;
 constexpr const char* kNothingToRemove = "削除するメッセージはありません";

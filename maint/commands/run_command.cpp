@@ -3,7 +3,6 @@
 // be compacted, all in one journal (one undo gives the whole night back).
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "maint/commands/command_home.h"
