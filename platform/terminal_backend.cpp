@@ -4,15 +4,18 @@
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_backend.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -127,19 +130,32 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+// The terminal modes the program changes beyond what terminfo knows:
+// bracketed paste on (pasted text is told apart from typed keys), the
+// alternate-scroll mode off (a wheel would otherwise arrive as cursor keys) and
+// saved first, so that leaving puts back what the terminal had.
+constexpr char private_modes_on[] = "\x1B[?1007s\x1B[?1007l\x1B[?2004h";
+constexpr char private_modes_off[] = "\x1B[?2004l\x1B[?1007r";
+
+void append_give_back(const char* sequence) {
+  const std::size_t length = std::strlen(sequence);
+  if (give_back.length + length > sizeof give_back.bytes) return;
+  std::memcpy(give_back.bytes + give_back.length, sequence, length);
+  give_back.length += length;
+}
+
 // What endwin sends, as far as it matters here: attributes off, the cursor
-// shown, the keypad's own mode off, the alternate screen left.
+// shown, the keypad's own mode off, the alternate screen left; and the
+// program's own modes put back.
 void prepare_give_back(int descriptor, const termios& modes) {
   give_back.descriptor = descriptor;
   give_back.modes = modes;
   give_back.length = 0;
+  append_give_back(private_modes_off);
   for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
     const char* sequence = tigetstr(name);
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-    const std::size_t length = std::strlen(sequence);
-    if (give_back.length + length > sizeof give_back.bytes) continue;
-    std::memcpy(give_back.bytes + give_back.length, sequence, length);
-    give_back.length += length;
+    append_give_back(sequence);
   }
   struct sigaction action {};
   action.sa_handler = give_back_and_end;
@@ -153,6 +169,27 @@ void forget_give_back() {
   give_back.descriptor = -1;
 }
 
+void write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// True when the terminal has hung up or its input has ended, so that no key
+// can ever arrive: a read would return nothing at once, again and again.
+bool terminal_gone(int descriptor) {
+  pollfd watch{descriptor, POLLIN, 0};
+  const int ready = poll(&watch, 1, 0);
+  if (ready < 0) return errno != EINTR;
+  if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  if (!(watch.revents & POLLIN)) return false;
+  int waiting = 0;
+  return ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting == 0;
+}
+
 }  // namespace
 
 struct TerminalBackend::State {
@@ -161,10 +198,12 @@ struct TerminalBackend::State {
   std::FILE* output = nullptr;
   bool colours = false;
   bool bright_colours = false;  // 16 colours: bright ones are colours 8-15
-  bool default_background = false;
-  std::map<int, short> pairs;  // fg | bg << 4 -> pair number
+  std::map<int, short> pairs;   // fg | bg << 4 -> pair number
   short next_pair = 1;
   bool repaint_all = true;
+  // The part of the screen shown when the terminal has fewer rows than it.
+  int first_row = 1;
+  int shown_rows = 0;
   int cursor_column = -1, cursor_row = -1;
   bool cursor_shown = false;
 
@@ -192,7 +231,6 @@ attr_t TerminalBackend::State::attributes(std::uint16_t attribute, short& pair) 
       if (foreground >= 8) fg = static_cast<short>(fg + 8);
       if (background >= 8) bg = static_cast<short>(bg + 8);
     }
-    if (background == 0 && default_background) bg = -1;
     short number = 0;
     if (next_pair < COLOR_PAIRS && init_pair(next_pair, fg, bg) == OK) number = next_pair++;
     found = pairs.emplace(key, number).first;
@@ -269,14 +307,20 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   meta(stdscr, TRUE);
   set_escdelay(25);
   // NO_COLOR (whatever its value) asks for no colours; reverse, underline and
-  // blink stay, so the selection still shows.
+  // blink stay, so the selection still shows. In colour the screen is black
+  // as the PC-9801's was, whatever the terminal's own background: every cell
+  // has an explicit background, the blank ones too.
   if (std::getenv("NO_COLOR") == nullptr && has_colors() && start_color() == OK) {
     state->colours = true;
     state->bright_colours = COLORS >= 16;
-    state->default_background = use_default_colors() == OK;
+    short pair = 0;
+    bkgdset(state->attributes(0x07, pair) | COLOR_PAIR(pair));
   }
   terminal::learn_modified_keys();
+  terminal::learn_paste_marks();
   curs_set(0);
+  std::fflush(state->output);
+  write_all(descriptor, private_modes_on);
   prepare_give_back(descriptor, shell_modes);
   return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(state), size.ws_row));
 }
@@ -289,14 +333,34 @@ TerminalBackend::~TerminalBackend() {
   set_term(state_->terminal);
   curs_set(1);
   endwin();
+  std::fflush(state_->output);
+  write_all(fileno(state_->output), private_modes_off);
   forget_give_back();
   delscreen(state_->terminal);
   std::fclose(state_->input);
   std::fclose(state_->output);
 }
 
-bool TerminalBackend::shows_whole_screen() const {
-  return COLS >= Screen::columns && LINES >= rows_;
+bool TerminalBackend::is_usable_size() const {
+  return COLS >= minimum_columns && LINES >= minimum_rows;
+}
+
+int TerminalBackend::shown_rows() const {
+  return LINES >= rows_ ? rows_ : LINES - 1;
+}
+
+// The first screen row shown in a terminal with fewer rows than the screen:
+// the part shown moves only as far as it must to show the active window (the
+// region), or the cursor's row when the window is taller than the part.
+int TerminalBackend::first_row_in_view(const Screen& screen, int shown) const {
+  const Rectangle& region = screen.region();
+  int top = region.top, bottom = region.bottom;
+  if (region.empty() || region.height() > shown)
+    top = bottom = std::clamp(screen.screen_cursor_row(), 1, rows_);
+  int first = state_->first_row;
+  if (bottom > first + shown - 1) first = bottom - shown + 1;
+  if (top < first) first = top;
+  return std::clamp(first, 1, rows_ - shown + 1);
 }
 
 // In place of a screen that no longer fits: one line, cut to the terminal,
@@ -304,26 +368,75 @@ bool TerminalBackend::shows_whole_screen() const {
 void TerminalBackend::show_too_small() {
   const std::wstring notice =
       L"端末が小さすぎます。80桁×" + std::to_wstring(rows_) + L"行以上に広げてください。";
-  std::size_t fits = 0;
-  for (int used = 0; fits < notice.size(); ++fits) {
-    used += std::max(wcwidth(notice[fits]), 1);
-    if (used > COLS) break;
-  }
   erase();
-  attrset(A_NORMAL);
-  mvaddnwstr(0, 0, notice.c_str(), static_cast<int>(fits));
+  put_notice(0, notice, A_NORMAL);
   curs_set(0);
   state_->cursor_shown = false;
   state_->repaint_all = true;
   refresh();
 }
 
+// A line of the backend's own at a terminal row, cut to the terminal's width.
+void TerminalBackend::put_notice(int terminal_row, const std::wstring& notice, attr_t attributes) {
+  std::size_t fits = 0;
+  for (int used = 0; fits < notice.size(); ++fits) {
+    used += std::max(wcwidth(notice[fits]), 1);
+    if (used > COLS) break;
+  }
+  move(terminal_row, 0);
+  clrtoeol();
+  attrset(attributes);
+  mvaddnwstr(terminal_row, 0, notice.c_str(), static_cast<int>(fits));
+  attrset(A_NORMAL);
+}
+
+void TerminalBackend::paint_row(const Screen& screen, int row, int terminal_row) {
+  const int columns = std::min(Screen::columns, COLS);
+  for (int column = 1; column <= columns; ++column) {
+    const Cell here = screen.cell(column, row);
+    short pair = 0;
+    const attr_t attributes = state_->attributes(here.attribute, pair);
+    auto put = [&](int at, wchar_t character) {
+      const wchar_t text[2] = {character, L'\0'};
+      cchar_t cell;
+      setcchar(&cell, text, attributes, pair, nullptr);
+      mvadd_wch(terminal_row, at - 1, &cell);
+    };
+    const Cell next = screen.cell(column + 1, row);
+    if (here.is_left_half() && column < Screen::columns && next.is_right_half() &&
+        next.double_byte_code() == here.double_byte_code()) {
+      const wchar_t character = double_byte_glyph(here.double_byte_code());
+      const int width = wcwidth(character);
+      if (width == 2 && column + 1 <= columns) {
+        put(column, character);
+      } else {
+        // Shown one column wide (○, ×, ← ...) or not at all: the character
+        // and a blank keep the PC-9801 columns.
+        put(column, width == 1 ? character : L'?');
+        if (column + 1 <= columns) put(column + 1, L' ');
+      }
+      ++column;
+      continue;
+    }
+    put(column, here.is_left_half() || here.is_right_half()
+                    ? L' '
+                    : single_byte_glyph(static_cast<unsigned char>(here.character)));
+  }
+}
+
 void TerminalBackend::render(Screen& screen) {
   SignalsHeld held;
   set_term(state_->terminal);
-  if (!shows_whole_screen()) {
+  if (!is_usable_size()) {
     show_too_small();
     return;
+  }
+  const int shown = shown_rows();
+  const int first = first_row_in_view(screen, shown);
+  if (first != state_->first_row || shown != state_->shown_rows) {
+    state_->first_row = first;
+    state_->shown_rows = shown;
+    state_->repaint_all = true;
   }
   bool painted = false;
   if (state_->repaint_all) {
@@ -331,55 +444,30 @@ void TerminalBackend::render(Screen& screen) {
     screen.mark_all_changed();
     clearok(curscr, TRUE);
     erase();
+    if (shown < rows_) {
+      const int hidden = rows_ - shown;
+      put_notice(LINES - 1,
+                 L"端末が小さいため、画面の " + std::to_wstring(hidden) + L" 行が隠れています",
+                 A_REVERSE);
+    }
   }
-  const int rows = std::min(screen.rows(), LINES);
-  const int columns = std::min(Screen::columns, COLS);
-  for (int row = 1; row <= rows; ++row) {
+  for (int row = first; row < first + shown; ++row) {
     if (!screen.row_changed(row)) continue;
     painted = true;
-    for (int column = 1; column <= columns; ++column) {
-      const Cell here = screen.cell(column, row);
-      short pair = 0;
-      const attr_t attributes = state_->attributes(here.attribute, pair);
-      auto put = [&](int at, wchar_t character) {
-        const wchar_t text[2] = {character, L'\0'};
-        cchar_t cell;
-        setcchar(&cell, text, attributes, pair, nullptr);
-        mvadd_wch(row - 1, at - 1, &cell);
-      };
-      const Cell next = screen.cell(column + 1, row);
-      if (here.is_left_half() && column < Screen::columns && next.is_right_half() &&
-          next.double_byte_code() == here.double_byte_code()) {
-        const wchar_t character = double_byte_glyph(here.double_byte_code());
-        const int width = wcwidth(character);
-        if (width == 2 && column + 1 <= columns) {
-          put(column, character);
-        } else {
-          // Shown one column wide (○, ×, ← ...) or not at all: the character
-          // and a blank keep the PC-9801 columns.
-          put(column, width == 1 ? character : L'?');
-          if (column + 1 <= columns) put(column + 1, L' ');
-        }
-        ++column;
-        continue;
-      }
-      put(column, here.is_left_half() || here.is_right_half()
-                      ? L' '
-                      : single_byte_glyph(static_cast<unsigned char>(here.character)));
-    }
+    paint_row(screen, row, row - first);
   }
   screen.clear_changes();
 
-  const bool shown = screen.cursor_shape() == CursorShape::normal;
+  const bool shown_cursor = screen.cursor_shape() == CursorShape::normal;
   const int cursor_column = std::min(screen.screen_cursor_column(), Screen::columns);
-  const int cursor_row = screen.screen_cursor_row();
-  if (!painted && shown == state_->cursor_shown && cursor_column == state_->cursor_column &&
+  const int cursor_row = screen.screen_cursor_row() - first + 1;
+  if (!painted && shown_cursor == state_->cursor_shown && cursor_column == state_->cursor_column &&
       cursor_row == state_->cursor_row)
     return;
-  state_->cursor_shown = shown;
+  state_->cursor_shown = shown_cursor;
   state_->cursor_column = cursor_column;
   state_->cursor_row = cursor_row;
-  if (shown && cursor_row <= LINES && cursor_column <= COLS) {
+  if (shown_cursor && cursor_row >= 1 && cursor_row <= shown && cursor_column <= COLS) {
     move(cursor_row - 1, cursor_column - 1);
     curs_set(1);
   } else {
@@ -396,25 +484,116 @@ std::optional<InputEvent> TerminalBackend::wait_input(int timeout_ms) {
     timeout(static_cast<int>(std::max(left, 0L)));
     wint_t character = 0;
     const int kind = get_wch(&character);
-    if (kind == ERR) return std::nullopt;
+    if (kind == ERR) {
+      end_if_terminal_gone();
+      return std::nullopt;
+    }
+    std::optional<InputEvent> event;
     if (kind == KEY_CODE_YES) {
       if (character == KEY_RESIZE) {
         state_->repaint_all = true;
         return std::nullopt;  // the caller's next render repaints
       }
-      // While the screen does not fit, keys are not taken: the operator
-      // cannot see what they would answer.
-      if (std::optional<InputEvent> event =
-              terminal::event_for_key_code(static_cast<int>(character));
-          event && shows_whole_screen())
-        return event;
-    } else if (std::optional<InputEvent> event =
-                   terminal::event_for_typed(static_cast<wchar_t>(character));
-               event && shows_whole_screen()) {
-      return event;
+      if (terminal::is_paste_start(static_cast<int>(character)))
+        event = read_paste();
+      else if (character == KEY_MOUSE)
+        skip_mouse_report();
+      else
+        event = terminal::event_for_key_code(static_cast<int>(character));
+    } else if (character == 0x1B && skip_unknown_sequence()) {
+      // A report or answer of the terminal, no key.
+    } else {
+      event = terminal::event_for_typed(static_cast<wchar_t>(character));
     }
+    // While the screen does not fit, keys are not taken: the operator
+    // cannot see what they would answer.
+    if (event && is_usable_size()) return event;
     if (left <= 0) return std::nullopt;
   }
+}
+
+// A hang-up or the end of input ends the program as SIGHUP does: nothing is
+// saved, the terminal gets back what can still reach it, the home's lock goes
+// with the process.
+void TerminalBackend::end_if_terminal_gone() {
+  if (terminal_gone(fileno(state_->input))) give_back_and_end(SIGHUP);
+}
+
+// Reads pasted text up to the paste's end mark. Only a text field takes it
+// (the keyboard BIOS view drops text without a key), so a paste never acts as
+// keys; a paste whose end mark does not come ends after a short wait.
+std::optional<InputEvent> TerminalBackend::read_paste() {
+  constexpr std::size_t longest_kept = 1024;
+  std::wstring pasted;
+  for (;;) {
+    timeout(paste_wait_ms);
+    wint_t character = 0;
+    const int kind = get_wch(&character);
+    if (kind == ERR) {
+      end_if_terminal_gone();
+      break;
+    }
+    if (kind == KEY_CODE_YES) {
+      if (terminal::is_paste_end(static_cast<int>(character))) break;
+      if (character == KEY_RESIZE) state_->repaint_all = true;
+      continue;
+    }
+    if (pasted.size() < longest_kept) pasted += static_cast<wchar_t>(character);
+  }
+  std::string text = terminal::pasted_text(pasted);
+  if (text.empty()) return std::nullopt;
+  return InputEvent{key::none, 0, std::move(text)};
+}
+
+// The rest of a mouse report whose start ncurses took as its mouse key: the
+// button and position bytes of the classic form, or the parameters of the
+// extended one up to its final M or m.
+void TerminalBackend::skip_mouse_report() {
+  timeout(sequence_wait_ms);
+  wint_t character = 0;
+  if (get_wch(&character) == ERR) return;
+  if (character == L'<') {
+    while (get_wch(&character) != ERR && character != L'M' && character != L'm') {
+    }
+    return;
+  }
+  skip_characters(2);
+}
+
+void TerminalBackend::skip_characters(int count) {
+  timeout(sequence_wait_ms);
+  wint_t character = 0;
+  for (int i = 0; i < count && get_wch(&character) != ERR; ++i) {
+  }
+}
+
+// After an ESC: a control sequence that is no key ncurses knows (a mouse
+// report, an answer of the terminal, a key without a PC-9801 counterpart) is
+// read to its final byte and dropped, true; otherwise the ESC is the key.
+bool TerminalBackend::skip_unknown_sequence() {
+  timeout(0);
+  wint_t character = 0;
+  const int kind = get_wch(&character);
+  if (kind == ERR) return false;
+  if (kind == KEY_CODE_YES || character != L'[') {
+    if (kind == KEY_CODE_YES)
+      ungetch(static_cast<int>(character));
+    else
+      unget_wch(character);
+    return false;
+  }
+  timeout(sequence_wait_ms);
+  bool any_parameter = false;
+  while (get_wch(&character) != ERR) {
+    if (character >= 0x40 && character <= 0x7E) {
+      // The classic mouse report: three bytes of button and position follow.
+      if (character == L'M' && !any_parameter) skip_characters(3);
+      return true;
+    }
+    if (character < 0x20 || character > 0x3F) break;  // not a control sequence after all
+    any_parameter = true;
+  }
+  return true;
 }
 
 long TerminalBackend::free_memory_kib() {

@@ -10,10 +10,17 @@
 //   NO_COLOR is not set), reverse, underline and blink.
 // - The terminal runs raw: ^C, ^S, ^Q and ^Z arrive as keys, Esc at once.
 // - The screen size is taken once; after a resize the whole screen is
-//   repainted. While the terminal is smaller than the screen (80 columns and
-//   the rows it had at start) it shows a one-line notice instead and takes no
+//   repainted. A terminal made smaller than the screen but still at least
+//   80 x 20 shows the part of it that fits, moved as far as needed to keep the
+//   active window and the cursor in view, and on its last row how many rows
+//   are hidden. Below 80 x 20 it shows a one-line notice instead and takes no
 //   key but the resize; the program goes on meanwhile, so a save in progress
 //   finishes.
+// - Pasted text (bracketed paste) goes to a text field only, never as keys;
+//   mouse reports and the terminal's other unasked sequences are dropped; the
+//   alternate-scroll mode is off, so a mouse wheel sends nothing.
+// - A hang-up of the terminal, or the end of its input, ends the program as
+//   SIGHUP does.
 // - SIGTERM, SIGHUP and SIGINT give the terminal back as the normal end does
 //   (the alternate screen left, the cursor shown, the terminal's modes
 //   restored) before the signal ends the program.
@@ -52,8 +59,22 @@ class TerminalBackend : public ConsoleBackend {
  private:
   struct State;
   TerminalBackend(std::unique_ptr<State> state, int rows);
-  bool shows_whole_screen() const;
+  bool is_usable_size() const;
+  int shown_rows() const;
+  int first_row_in_view(const Screen& screen, int shown) const;
   void show_too_small();
+  void put_notice(int terminal_row, const std::wstring& notice, unsigned attributes);
+  void paint_row(const Screen& screen, int row, int terminal_row);
+  void end_if_terminal_gone();
+  std::optional<InputEvent> read_paste();
+  void skip_mouse_report();
+  bool skip_unknown_sequence();
+  void skip_characters(int count);
+
+  // How long the rest of a paste or of a sequence the terminal sends may take
+  // to arrive.
+  static constexpr int paste_wait_ms = 500;
+  static constexpr int sequence_wait_ms = 50;
 
   std::unique_ptr<State> state_;
   int rows_;

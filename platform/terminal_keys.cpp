@@ -6,6 +6,7 @@
 
 #include <ncursesw/curses.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -106,7 +107,51 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+int paste_start_code = -1;
+int paste_end_code = -1;
+
+// The code ncurses gives `sequence`, bound to a free code first when it has
+// none.
+int code_for_sequence(const char* sequence) {
+  if (const int code = key_defined(sequence); code > 0) return code;
+  for (int code = KEY_MAX + 1; code < KEY_MAX + 2000; ++code) {
+    char* bound = keybound(code, 0);
+    if (bound != nullptr) {
+      std::free(bound);
+      continue;
+    }
+    if (define_key(sequence, code) == OK) return code;
+    return -1;
+  }
+  return -1;
+}
+
 }  // namespace
+
+void learn_paste_marks() {
+  paste_start_code = code_for_sequence("\x1B[200~");
+  paste_end_code = code_for_sequence("\x1B[201~");
+}
+
+bool is_paste_start(int code) {
+  return code > 0 && code == paste_start_code;
+}
+
+bool is_paste_end(int code) {
+  return code > 0 && code == paste_end_code;
+}
+
+std::string pasted_text(std::wstring_view pasted) {
+  std::string text;
+  for (const wchar_t character : pasted) {
+    if (character == L'\r' || character == L'\n') break;
+    if (character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0)) continue;
+    std::string utf8;
+    append_utf8(utf8, static_cast<char32_t>(character));
+    text += utf8_to_sjis(utf8);
+  }
+  return text;
+}
 
 void learn_modified_keys() {
   for (const ExtendedKey& key : extended_keys) {

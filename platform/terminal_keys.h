@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/keyboard_input.h"
 
@@ -21,5 +23,16 @@ std::optional<InputEvent> event_for_key_code(int code);
 // character as Shift-JIS text without a key; nothing when code page 932 has
 // no such character.
 std::optional<InputEvent> event_for_typed(wchar_t character);
+
+// Bracketed paste: the marks the terminal sends around pasted text become key
+// codes of their own. Call once after the terminal is opened.
+void learn_paste_marks();
+bool is_paste_start(int code);
+bool is_paste_end(int code);
+
+// What a paste gives a text field, in Shift-JIS: its first line, without
+// control characters and without characters that code page 932 does not
+// have, so that nothing pasted acts as a key.
+std::string pasted_text(std::wstring_view pasted);
 
 }  // namespace platform::terminal
