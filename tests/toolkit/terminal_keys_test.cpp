@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
 
+#include "platform/console_device.h"
+#include "platform/console_test_backend.h"
 #include "toolkit/key_code.h"
 
 namespace {
 
 using platform::terminal::event_for_key_code;
 using platform::terminal::event_for_typed;
+using platform::terminal::pasted_text;
 
 toolkit::KeyCode code_of(const platform::InputEvent& event) {
   return toolkit::key_code(toolkit::fold_key_number(event.key_number), event.shift);
@@ -56,6 +59,30 @@ TEST(TerminalKeys, TypedCharactersAreKeysOrShiftJisText) {
   EXPECT_EQ(kanji->text, "漢");
   EXPECT_EQ(event_for_typed(L'ｱ')->text, "ｱ");
   EXPECT_FALSE(event_for_typed(L'\U0001F600'));  // not in code page 932
+}
+
+TEST(TerminalKeys, PasteGivesItsFirstLineWithoutControlsOrForeignCharacters) {
+  EXPECT_EQ(pasted_text(L"dy"), "dy");
+  EXPECT_EQ(pasted_text(L"テスト\tネット\r\n二行目"), "テストネット");
+  EXPECT_EQ(pasted_text(L"\nfirst line empty"), "");
+  EXPECT_EQ(pasted_text(L"a\x1B[Ab\x7F\x85"
+                        L"c\U0001F600ｶﾅ"),
+            "a[Abcｶﾅ");
+}
+
+// What a paste becomes reaches a text field through the DOS view; the
+// keyboard BIOS view, which every other screen reads, never sees it.
+TEST(TerminalKeys, PastedTextIsNoKey) {
+  auto backend = std::make_unique<platform::TestBackend>(25);
+  platform::TestBackend& script = *backend;
+  platform::Console console(std::move(backend));
+  script.push_event({platform::key::none, 0, pasted_text(L"dy")});
+  script.push_key(platform::key::ret);
+  EXPECT_EQ(console.read_key(0), platform::key::ret);
+
+  script.push_event({platform::key::none, 0, pasted_text(L"dy")});
+  EXPECT_EQ(console.console_input(), 'd');
+  EXPECT_EQ(console.console_input(), 'y');
 }
 
 }  // namespace
