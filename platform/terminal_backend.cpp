@@ -28,6 +28,7 @@
 #include "platform/encoding.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_type.h"
+#include "platform/terminal_width.h"
 
 namespace platform {
 
@@ -65,6 +66,27 @@ wchar_t single_byte_glyph(unsigned char byte) {
   if (byte >= 0x20 && byte <= 0x7E) return static_cast<wchar_t>(byte);
   if (byte >= 0xA1 && byte <= 0xDF) return static_cast<wchar_t>(0xFF61 + (byte - 0xA1));
   return L' ';
+}
+
+// The frame cell's letter in the terminal's line-drawing set (one column wide
+// in every terminal), or 0. Its corners are square.
+char line_drawing_letter(unsigned char byte) {
+  switch (byte) {
+    case frame_horizontal:
+      return 'q';
+    case frame_vertical:
+      return 'x';
+    case frame_top_left:
+      return 'l';
+    case frame_top_right:
+      return 'k';
+    case frame_bottom_left:
+      return 'm';
+    case frame_bottom_right:
+      return 'j';
+    default:
+      return 0;
+  }
 }
 
 // The Unicode character of a double-byte Shift-JIS code; '?' when code page
@@ -190,10 +212,59 @@ bool terminal_gone(int descriptor) {
   return ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
+// The terminal for the width probe: the descriptor, written and read directly
+// before ncurses takes it.
+class DescriptorLine : public terminal::ProbeLine {
+ public:
+  explicit DescriptorLine(int descriptor) : descriptor_(descriptor) {}
+  void send(std::string_view bytes) override { write_all(descriptor_, bytes); }
+  std::string receive(int timeout_ms) override {
+    pollfd watch{descriptor_, POLLIN, 0};
+    if (poll(&watch, 1, timeout_ms) <= 0 || !(watch.revents & POLLIN)) return {};
+    char bytes[64];
+    const ssize_t got = ::read(descriptor_, bytes, sizeof bytes);
+    return got > 0 ? std::string(bytes, static_cast<std::size_t>(got)) : std::string();
+  }
+
+ private:
+  int descriptor_;
+};
+
+// How wide the terminal draws ambiguous characters: as KZ_AMBIGUOUS_WIDTH
+// says, else as the terminal answers the probe, in raw mode so that the answer
+// is neither echoed nor held back for a line end (ncurses keeps the mode raw
+// from there on). When they are wide, ncurses is told to draw frames with the
+// line-drawing set even where terminfo doubts it works with UTF-8. Gives back
+// what was typed meanwhile.
+std::string learn_ambiguous_width(int descriptor, const termios& shell_modes) {
+  constexpr int probe_timeout_ms = 250;
+  std::string typed_meanwhile;
+  int width = 1;
+  if (const std::optional<int> setting = terminal::ambiguous_width_setting()) {
+    width = *setting;
+  } else {
+    termios raw_modes = shell_modes;
+    raw_modes.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    raw_modes.c_iflag &= ~(IXON | ICRNL);
+    raw_modes.c_cc[VMIN] = 1;
+    raw_modes.c_cc[VTIME] = 0;
+    tcsetattr(descriptor, TCSANOW, &raw_modes);
+    DescriptorLine line(descriptor);
+    terminal::WidthProbe probe = terminal::probe_ambiguous_width(
+        line, terminal::probe_sequences(descriptor), probe_timeout_ms);
+    width = probe.ambiguous_width;
+    typed_meanwhile = std::move(probe.other_input);
+  }
+  terminal::set_ambiguous_wide(width == 2);
+  if (width == 2) setenv("NCURSES_NO_UTF8_ACS", "0", 1);
+  return typed_meanwhile;
+}
+
 }  // namespace
 
 struct TerminalBackend::State {
   SCREEN* terminal = nullptr;
+  termios shell_modes{};
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
   bool colours = false;
@@ -281,24 +352,31 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
+  const std::string typed_meanwhile = learn_ambiguous_width(descriptor, shell_modes);
+
   auto state = std::make_unique<State>();
+  state->shell_modes = shell_modes;
   state->input = fdopen(descriptor, "r");
   state->output = fdopen(dup(descriptor), "w");
   if (state->input == nullptr || state->output == nullptr) {
     if (state->input != nullptr) std::fclose(state->input);
     if (state->output != nullptr) std::fclose(state->output);
+    tcsetattr(descriptor, TCSADRAIN, &shell_modes);
     error = "端末を開けません。\n";
     return nullptr;
   }
   SignalsHeld held;
   state->terminal = newterm(nullptr, state->output, state->input);
   if (state->terminal == nullptr) {
+    tcsetattr(descriptor, TCSADRAIN, &shell_modes);
     std::fclose(state->input);
     std::fclose(state->output);
     error = "この端末の種類 (TERM) には対応していません。\n";
     return nullptr;
   }
   set_term(state->terminal);
+  for (auto byte = typed_meanwhile.rbegin(); byte != typed_meanwhile.rend(); ++byte)
+    ungetch(static_cast<unsigned char>(*byte));
   raw();
   noecho();
   nonl();
@@ -335,6 +413,8 @@ TerminalBackend::~TerminalBackend() {
   endwin();
   std::fflush(state_->output);
   write_all(fileno(state_->output), private_modes_off);
+  // ncurses puts back the modes it found, which the width probe had made raw.
+  tcsetattr(fileno(state_->output), TCSADRAIN, &state_->shell_modes);
   forget_give_back();
   delscreen(state_->terminal);
   std::fclose(state_->input);
@@ -396,10 +476,10 @@ void TerminalBackend::paint_row(const Screen& screen, int row, int terminal_row)
     const Cell here = screen.cell(column, row);
     short pair = 0;
     const attr_t attributes = state_->attributes(here.attribute, pair);
-    auto put = [&](int at, wchar_t character) {
+    auto put = [&](int at, wchar_t character, attr_t extra = A_NORMAL) {
       const wchar_t text[2] = {character, L'\0'};
       cchar_t cell;
-      setcchar(&cell, text, attributes, pair, nullptr);
+      setcchar(&cell, text, attributes | extra, pair, nullptr);
       mvadd_wch(terminal_row, at - 1, &cell);
     };
     const Cell next = screen.cell(column + 1, row);
@@ -418,9 +498,16 @@ void TerminalBackend::paint_row(const Screen& screen, int row, int terminal_row)
       ++column;
       continue;
     }
-    put(column, here.is_left_half() || here.is_right_half()
-                    ? L' '
-                    : single_byte_glyph(static_cast<unsigned char>(here.character)));
+    if (here.is_left_half() || here.is_right_half()) {
+      put(column, L' ');
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(here.character);
+    // Frames drawn with ambiguous characters two columns wide would tear.
+    if (const char letter = line_drawing_letter(byte); letter != 0 && terminal::ambiguous_wide())
+      put(column, static_cast<wchar_t>(letter), A_ALTCHARSET);
+    else
+      put(column, single_byte_glyph(byte));
   }
 }
 

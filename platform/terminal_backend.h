@@ -5,9 +5,13 @@
 // - Cells are shown as Unicode: Shift-JIS through code page 932, the frame
 //   cells as ─ │ ╭ ╮ ╰ ╯, single-byte katakana as half-width katakana. A
 //   double-byte character always takes its two columns; one the terminal shows
-//   one column wide is followed by a blank.
+//   one column wide is followed by a blank. A terminal that shows the
+//   ambiguous-width characters two columns wide (asked at start, or
+//   KZ_AMBIGUOUS_WIDTH=2) gets the frames in its line-drawing set and those
+//   characters without the blank.
 // - The toolkit attribute becomes colours (where the terminal has them and
-//   NO_COLOR is not set), reverse, underline and blink.
+//   NO_COLOR is not set) on an explicit black background, reverse, underline
+//   and blink.
 // - The terminal runs raw: ^C, ^S, ^Q and ^Z arrive as keys, Esc at once.
 // - The screen size is taken once; after a resize the whole screen is
 //   repainted. A terminal made smaller than the screen but still at least

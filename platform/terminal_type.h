@@ -2,6 +2,8 @@
 // anything is sent to the terminal.
 #pragma once
 
+#include "platform/terminal_width.h"
+
 namespace platform::terminal {
 
 enum class TypeCheck {
@@ -12,5 +14,9 @@ enum class TypeCheck {
 
 // The type named by TERM, for the terminal open on `descriptor`.
 TypeCheck check_terminal_type(int descriptor);
+
+// The sequences of the ambiguous-width probe, as terminfo gives them for the
+// type named by TERM; empty ones that it lacks.
+ProbeSequences probe_sequences(int descriptor);
 
 }  // namespace platform::terminal

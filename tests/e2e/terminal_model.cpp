@@ -206,9 +206,13 @@ class Terminal {
         wrap_pending_ = false;
         break;
       case '\n':
-        if (lines) column_ = 0;
         wrap_pending_ = false;
-        line_feed();
+        if (!lines) {
+          line_feed();
+        } else if (row_ < rows_ - 1) {  // a captured screen's last line end scrolls nothing
+          column_ = 0;
+          ++row_;
+        }
         break;
       case '\b':
         if (column_ > 0) --column_;

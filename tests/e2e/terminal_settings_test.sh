@@ -20,9 +20,11 @@
 #       the terminal closed under a shell that ignores SIGHUP: KZS ends within
 #       a second without saving and frees the home
 #   terminal_settings_test.sh KZS KZGEN MODEL ambiguous_wide
-#       with KZ_AMBIGUOUS_WIDTH=2 the bytes KZS sends put every character at
-#       its column in a terminal that draws ambiguous characters two columns
-#       wide (MODEL), as tmux shows them one column wide without it
+#       with KZ_AMBIGUOUS_WIDTH=2 the bytes KZS sends for the top menu, the
+#       system screens, a prompt, the tree editor and the ○/× of the usable
+#       hours put every character at its column in a terminal that draws
+#       ambiguous characters two columns wide (MODEL), as tmux shows them one
+#       column wide without it
 set -euo pipefail
 
 kzs=$(realpath "$1")
@@ -38,12 +40,14 @@ source "$(dirname "$0")/tmux_session.sh"
 # The shell around it ignores SIGHUP, as a wrapper that outlives its terminal.
 start() {
   local home=$1 drive=$2 settings=${3:-}
-  rm -f "$work/sent"
+  rm -f "$work/sent" "$work/piped"
+  # KZS starts once its output is logged.
   tmux_ start-server \; set -g exit-empty off \; new-session -d -s kzs -x 80 -y 25 \
-    "trap '' HUP; cd '$home'; env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color $settings \
+    "trap '' HUP; until [ -e '$work/piped' ]; do sleep 0.02; done; cd '$home'; env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color $settings \
 KZ_DRIVE_A='$drive' KZ_HOME='$home' '$kzs' & echo \$! >'$work/pid'; wait \$!; \
 echo \"kzs-exit=\$?\"; exec sleep 600"
   tmux_ pipe-pane -O -t kzs "cat >>'$work/sent'"
+  touch "$work/piped"
 }
 fresh_home() {
   home="$work/A/KZ"
@@ -57,37 +61,43 @@ generated_home() {
 }
 
 leave_kzs() {
-  wait_for "│システム          KZ     .BIN"
+  wait_for "システム          KZ     .BIN"
   sleep 0.2
   keys Escape
   wait_for "終了していいですか (y/n)"
   keys y
   wait_for "kzs-exit=0"
 }
-# The screen below the title line (its clock goes on) and the cursor.
+# The screen below the title line (its clock goes on), with its attributes,
+# and the cursor when it is shown.
 below_title() {
-  screen_text | sed 1d
-  tmux_ display-message -p -t kzs '#{cursor_x},#{cursor_y}'
+  tmux_ capture-pane -e -p -t kzs | sed 1d
+  tmux_ display-message -p -t kzs '#{?cursor_flag,#{cursor_x}:#{cursor_y},hidden}'
+}
+# The screen once it has settled.
+settled_screen() {
+  sleep 0.3
+  below_title
 }
 # The screen does not change within half a second.
 stays_as() {
   sleep 0.5
-  [ "$(below_title)" = "$1" ] || fail "$2"
+  [ "$(below_title)" = "$1" ] || { diff <(echo "$1") <(below_title) >&2; fail "$2"; }
 }
 tree_editor() {
-  wait_for "│メッセージボード"
+  wait_for "メッセージボード"
   keys Down Down Enter
   wait_for "0:メッセージトップ"
 }
 # The net name's text field on a home without KZ.BIN.
 net_name_field() {
-  wait_for "│システム          KZ     .BIN"
+  wait_for "システム          KZ     .BIN"
   keys Enter
   wait_for "システム設定ファイル KZ.BIN が無いので、新しく作ります"
   keys Enter
-  wait_for "│ネット名／ＩＤ／パスワード│"
+  wait_for "ネット名／ＩＤ／パスワード"
   keys Enter
-  wait_for "│ネット名       : "
+  wait_for "ネット名       : "
   keys Enter
 }
 pasted() {
@@ -104,10 +114,10 @@ case $scenario in
     generated_home
     start "$home" "$drive"
     tmux_ set -t kzs window-style 'fg=black,bg=white'
-    wait_for "│システム          KZ     .BIN"
+    wait_for "システム          KZ     .BIN"
     legible "top menu"
     keys Enter
-    wait_for "│ネット名／ＩＤ／パスワード│"
+    wait_for "ネット名／ＩＤ／パスワード"
     legible "system menu"
     keys Escape
     wait_for "セーブしていいですか (y/n)"
@@ -122,7 +132,7 @@ case $scenario in
     generated_home
     start "$home" "$drive"
     tree_editor
-    before=$(below_title)
+    before=$(settled_screen)
     pasted "dy"
     stays_as "$before" "a paste acted as keys in the tree editor"
     keys Escape
@@ -132,7 +142,7 @@ case $scenario in
     net_name_field
     pasted $'テスト\x01ネット\xf0\x9f\x98\x80\n二行目'
     keys Enter
-    wait_for "│ネット名       : テストネット"
+    wait_for "ネット名       : テストネット"
     screen_text | grep -qF "二行目" && fail "a second pasted line was typed"
     ;;
 
@@ -142,7 +152,7 @@ case $scenario in
     tree_editor
     grep -qF $'\e[?1007l' "$work/sent" || fail "alternate scroll left on"
     grep -qF $'\e[?2004h' "$work/sent" || fail "bracketed paste not on"
-    before=$(below_title)
+    before=$(settled_screen)
     for report in $'\e[M`!!' $'\e[Ma!!' $'\e[<64;10;5M' $'\e[<65;10;5M' $'\e[<0;3;4M\e[<0;3;4m'; do
       typed "$report"
     done
@@ -163,25 +173,25 @@ case $scenario in
   smaller_window)
     fresh_home
     start "$home" "$drive"
-    wait_for "│システム          KZ     .BIN"
+    wait_for "システム          KZ     .BIN"
     tmux_ resize-window -t kzs -x 80 -y 22
     wait_for "端末が小さいため、画面の 4 行が隠れています"
     net_name_field
     typed "テストネット"
     keys Enter
-    wait_for "│ネット名       : テストネット"
+    wait_for "ネット名       : テストネット"
     tmux_ resize-window -t kzs -x 80 -y 19
     wait_for "端末が小さすぎます。80桁×25行以上に広げてください。"
     keys Escape
     sleep 0.3
     tmux_ resize-window -t kzs -x 80 -y 22
-    wait_for "│ネット名       : テストネット"
+    wait_for "ネット名       : テストネット"
     keys Escape
-    wait_for "│ディレクトリ"
+    wait_for "ディレクトリ"
     keys Escape
     wait_for "セーブしていいですか (y/n)"
     keys y
-    wait_for "│システム          KZ     .BIN"
+    wait_for "システム          KZ     .BIN"
     leave_kzs
     printf 'テストネット' | iconv -f UTF-8 -t CP932 >"$work/name"
     cmp -n 12 -i 4:0 "$home/KZ.BIN" "$work/name" || fail "KZ.BIN was not saved with the name"
@@ -206,17 +216,18 @@ case $scenario in
   ambiguous_wide)
     generated_home
     # Each screen as tmux shows it at one column, then as the model shows the
-    # bytes sent for it with KZ_AMBIGUOUS_WIDTH=2.
+    # bytes sent for it with KZ_AMBIGUOUS_WIDTH=2; the clock left out.
+    clock='s/[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/--:--:--/'
     for width in 1 2; do
       start "$home" "$drive" "KZ_AMBIGUOUS_WIDTH=$width"
-      wait_for "│システム          KZ     .BIN"
+      wait_for "システム          KZ     .BIN"
       step=0
       shot() {
         sleep 0.3
         if [ "$width" = 1 ]; then
-          screen_text | "$model" lines 80 25 >"$work/narrow_$step"
+          screen_text | "$model" lines 80 25 | sed "$clock" >"$work/narrow_$step"
         else
-          "$model" screen 2 80 25 <"$work/sent" >"$work/wide_$step"
+          "$model" screen 2 80 25 <"$work/sent" | sed "$clock" >"$work/wide_$step"
           diff "$work/narrow_$step" "$work/wide_$step" >&2 ||
             fail "screen $step: the columns differ when ambiguous characters are wide"
         fi
@@ -224,19 +235,35 @@ case $scenario in
       }
       shot
       keys Enter
-      wait_for "│ネット名／ＩＤ／パスワード│"
-      keys Down Down Enter
-      sleep 0.3
+      wait_for "ネット名／ＩＤ／パスワード"
       shot
-      keys Escape Escape Escape
-      wait_for "│システム          KZ     .BIN"
+      keys Enter
+      wait_for "ネット名       : "
+      shot
+      keys Escape
+      wait_for "ネット名／ＩＤ／パスワード"
+      keys Escape
+      wait_for "セーブしていいですか (y/n)"
+      shot
+      keys n
+      wait_for "終了していいですか (y/n)"
+      keys y
       tree_editor
       shot
       keys Escape
       wait_for "セーブしていいですか (y/n)"
       keys n
-      wait_for "│メッセージボード"
-      keys Down Down Down Down Down
+      wait_for "終了していいですか (y/n)"
+      keys y
+      wait_for "チャンネル        CHANNEL.BIN"
+      keys Up Enter
+      wait_for "チャンネル 1 : 使用する"
+      keys Enter
+      wait_for "使用許可時間"
+      keys Down Down Enter
+      wait_for "00:00 - 00:59  : ○"
+      keys Enter
+      wait_for "00:00 - 00:59  : ×"
       shot
       tmux_ kill-session -t kzs
     done
