@@ -145,6 +145,10 @@ std::string pasted_text(std::wstring_view pasted) {
   std::string text;
   for (const wchar_t character : pasted) {
     if (character == L'\r' || character == L'\n') break;
+    if (character == L'\t') {
+      text += ' ';  // as Tab types in a field
+      continue;
+    }
     if (character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0)) continue;
     std::string utf8;
     append_utf8(utf8, static_cast<char32_t>(character));

@@ -30,9 +30,9 @@ void learn_paste_marks();
 bool is_paste_start(int code);
 bool is_paste_end(int code);
 
-// What a paste gives a text field, in Shift-JIS: its first line, without
-// control characters and without characters that code page 932 does not
-// have, so that nothing pasted acts as a key.
+// What a paste gives a text field, in Shift-JIS: its first line, a tab as a
+// blank, without other control characters and without characters that code
+// page 932 does not have, so that nothing pasted acts as a key.
 std::string pasted_text(std::wstring_view pasted);
 
 }  // namespace platform::terminal

@@ -63,7 +63,7 @@ TEST(TerminalKeys, TypedCharactersAreKeysOrShiftJisText) {
 
 TEST(TerminalKeys, PasteGivesItsFirstLineWithoutControlsOrForeignCharacters) {
   EXPECT_EQ(pasted_text(L"dy"), "dy");
-  EXPECT_EQ(pasted_text(L"テスト\tネット\r\n二行目"), "テストネット");
+  EXPECT_EQ(pasted_text(L"テスト\tネット\r\n二行目"), "テスト ネット");
   EXPECT_EQ(pasted_text(L"\nfirst line empty"), "");
   EXPECT_EQ(pasted_text(L"a\x1B[Ab\x7F\x85"
                         L"c\U0001F600ｶﾅ"),
