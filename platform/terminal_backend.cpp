@@ -89,6 +89,13 @@ char line_drawing_letter(unsigned char byte) {
   }
 }
 
+// A frame cell in plain ASCII, narrow in every terminal.
+wchar_t ascii_frame(unsigned char byte) {
+  if (byte == frame_horizontal) return L'-';
+  if (byte == frame_vertical) return L'|';
+  return L'+';
+}
+
 // The Unicode character of a double-byte Shift-JIS code; '?' when code page
 // 932 has none.
 wchar_t double_byte_glyph(std::uint16_t code) {
@@ -230,19 +237,18 @@ class DescriptorLine : public terminal::ProbeLine {
   int descriptor_;
 };
 
-// How wide the terminal draws ambiguous characters: as KZ_AMBIGUOUS_WIDTH
-// says, else as the terminal answers the probe, in raw mode so that the answer
-// is neither echoed nor held back for a line end (ncurses keeps the mode raw
-// from there on). When they are wide, ncurses is told to draw frames with the
-// line-drawing set even where terminfo doubts it works with UTF-8. Gives back
-// what was typed meanwhile.
-std::string learn_ambiguous_width(int descriptor, const termios& shell_modes) {
+// How the terminal draws ambiguous characters and its line-drawing set: the
+// ambiguous width as KZ_AMBIGUOUS_WIDTH says, else as the terminal answers
+// the probe; the line-drawing width always from the probe, which is spared
+// only when the setting says one column (frames are then Unicode anyway). The
+// probe runs in raw mode, so that the answers are neither echoed nor held back
+// for a line end (ncurses keeps the mode raw from there on). Gives back what
+// was typed meanwhile.
+std::string learn_widths(int descriptor, const termios& shell_modes, terminal::FrameStyle& style) {
   constexpr int probe_timeout_ms = 250;
-  std::string typed_meanwhile;
-  int width = 1;
-  if (const std::optional<int> setting = terminal::ambiguous_width_setting()) {
-    width = *setting;
-  } else {
+  const std::optional<int> setting = terminal::ambiguous_width_setting();
+  terminal::WidthProbe probe;
+  if (setting != 1) {
     termios raw_modes = shell_modes;
     raw_modes.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
     raw_modes.c_iflag &= ~(IXON | ICRNL);
@@ -250,14 +256,15 @@ std::string learn_ambiguous_width(int descriptor, const termios& shell_modes) {
     raw_modes.c_cc[VTIME] = 0;
     tcsetattr(descriptor, TCSANOW, &raw_modes);
     DescriptorLine line(descriptor);
-    terminal::WidthProbe probe = terminal::probe_ambiguous_width(
-        line, terminal::probe_sequences(descriptor), probe_timeout_ms);
-    width = probe.ambiguous_width;
-    typed_meanwhile = std::move(probe.other_input);
+    probe = terminal::probe_widths(line, terminal::probe_sequences(descriptor), probe_timeout_ms);
   }
-  terminal::set_ambiguous_wide(width == 2);
-  if (width == 2) setenv("NCURSES_NO_UTF8_ACS", "0", 1);
-  return typed_meanwhile;
+  const int ambiguous_width = setting ? *setting : probe.ambiguous_width;
+  terminal::set_ambiguous_wide(ambiguous_width == 2);
+  style = terminal::frame_style(ambiguous_width, probe.line_drawing_width);
+  // ncurses would draw the line-drawing set in Unicode where terminfo doubts
+  // it works with UTF-8 (tmux, screen); here it is known to work.
+  if (style == terminal::FrameStyle::line_drawing) setenv("NCURSES_NO_UTF8_ACS", "0", 1);
+  return std::move(probe.other_input);
 }
 
 }  // namespace
@@ -265,6 +272,7 @@ std::string learn_ambiguous_width(int descriptor, const termios& shell_modes) {
 struct TerminalBackend::State {
   SCREEN* terminal = nullptr;
   termios shell_modes{};
+  terminal::FrameStyle frame_style = terminal::FrameStyle::unicode;
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
   bool colours = false;
@@ -352,9 +360,11 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-  const std::string typed_meanwhile = learn_ambiguous_width(descriptor, shell_modes);
+  terminal::FrameStyle frame_style = terminal::FrameStyle::unicode;
+  const std::string typed_meanwhile = learn_widths(descriptor, shell_modes, frame_style);
 
   auto state = std::make_unique<State>();
+  state->frame_style = frame_style;
   state->shell_modes = shell_modes;
   state->input = fdopen(descriptor, "r");
   state->output = fdopen(dup(descriptor), "w");
@@ -504,8 +514,11 @@ void TerminalBackend::paint_row(const Screen& screen, int row, int terminal_row)
     }
     const auto byte = static_cast<unsigned char>(here.character);
     // Frames drawn with ambiguous characters two columns wide would tear.
-    if (const char letter = line_drawing_letter(byte); letter != 0 && terminal::ambiguous_wide())
+    const char letter = line_drawing_letter(byte);
+    if (letter != 0 && state_->frame_style == terminal::FrameStyle::line_drawing)
       put(column, static_cast<wchar_t>(letter), A_ALTCHARSET);
+    else if (letter != 0 && state_->frame_style == terminal::FrameStyle::ascii)
+      put(column, ascii_frame(byte));
     else
       put(column, single_byte_glyph(byte));
   }

@@ -7,8 +7,8 @@
 //   double-byte character always takes its two columns; one the terminal shows
 //   one column wide is followed by a blank. A terminal that shows the
 //   ambiguous-width characters two columns wide (asked at start, or
-//   KZ_AMBIGUOUS_WIDTH=2) gets the frames in its line-drawing set and those
-//   characters without the blank.
+//   KZ_AMBIGUOUS_WIDTH=2) gets those characters without the blank and the
+//   frames in its line-drawing set, or in - | + where even that is wide.
 // - The toolkit attribute becomes colours (where the terminal has them and
 //   NO_COLOR is not set) on an explicit black background, reverse, underline
 //   and blink.

@@ -24,64 +24,91 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Where a cursor position report (ESC [ row ; column R) starts in `input`,
-// its length and its column; or where one starts that is not complete yet
-// (length 0), or npos.
+// A cursor position report (ESC [ row ; column R) found in the input: where it
+// starts, its length (0 for one not complete yet) and its numbers.
 struct Report {
   std::size_t start = std::string::npos;
   std::size_t length = 0;
-  int column = 0;
+  int row = 0, column = 0;
 };
 
-Report find_report(const std::string& input) {
-  for (std::size_t start = input.find('\x1B'); start != std::string::npos;
+// Reads a number at `i`; false when there is none, or the input ends in it.
+bool read_number(const std::string& input, std::size_t& i, int& number, bool& incomplete) {
+  const std::size_t first = i;
+  number = 0;
+  while (i < input.size() && is_digit(input[i])) number = number * 10 + (input[i++] - '0');
+  incomplete = i == input.size();
+  return i > first;
+}
+
+Report find_report(const std::string& input, std::size_t from) {
+  for (std::size_t start = input.find('\x1B', from); start != std::string::npos;
        start = input.find('\x1B', start + 1)) {
     std::size_t i = start + 1;
-    if (i == input.size()) return {start, 0, 0};
+    if (i == input.size()) return {start, 0};
     if (input[i++] != '[') continue;
-    const std::size_t row_start = i;
-    while (i < input.size() && is_digit(input[i])) ++i;
-    if (i == input.size()) return {start, 0, 0};
-    if (i == row_start || input[i++] != ';') continue;
-    int column = 0;
-    const std::size_t column_start = i;
-    while (i < input.size() && is_digit(input[i])) column = column * 10 + (input[i++] - '0');
-    if (i == input.size()) return {start, 0, 0};
-    if (i == column_start || input[i] != 'R') continue;
-    return {start, i + 1 - start, column};
+    Report report{start, 0};
+    bool incomplete = false;
+    const bool has_row = read_number(input, i, report.row, incomplete);
+    if (incomplete) return report;
+    if (!has_row || input[i++] != ';') continue;
+    const bool has_column = read_number(input, i, report.column, incomplete);
+    if (incomplete) return report;
+    if (!has_column || input[i] != 'R') continue;
+    report.length = i + 1 - start;
+    return report;
   }
   return {};
 }
 
+// The probe's rows: the answers tell them apart, and neither answer
+// (ESC [ 2 ; n R, ESC [ 3 ; n R) is a function key's sequence, as
+// ESC [ 1 ; n R is, should it come late.
+constexpr int ambiguous_row = 2;
+constexpr int line_drawing_row = 3;
+
+int width_from_column(int column) {
+  return column >= 3 ? 2 : 1;
+}
+
 }  // namespace
 
-WidthProbe probe_ambiguous_width(ProbeLine& line, const ProbeSequences& sequences, int timeout_ms) {
+WidthProbe probe_widths(ProbeLine& line, const ProbeSequences& sequences, int timeout_ms) {
   WidthProbe probe;
   if (sequences.enter_alternate_screen.empty() || sequences.leave_alternate_screen.empty() ||
       sequences.ask_cursor_position.empty())
     return probe;
-  // Row 2, so that the answer (ESC [ 2 ; n R) is never a function key's
-  // sequence (ESC [ 1 ; n R is one) should it come late.
-  line.send(sequences.enter_alternate_screen + "\x1B[2;1H\xE2\x94\x80" +
-            sequences.ask_cursor_position + "\x1B[2;1H\x1B[2K" + sequences.leave_alternate_screen);
+  const std::string& ask = sequences.ask_cursor_position;
+  line.send(sequences.enter_alternate_screen + "\x1B[2;1H\xE2\x94\x80" + ask +
+            "\x1B[3;1H\x1B(0q\x1B(B" + ask + "\x1B[2;1H\x1B[2K\x1B[3;1H\x1B[2K" +
+            sequences.leave_alternate_screen);
   std::string input;
   const long deadline = monotonic_ms() + timeout_ms;
-  Report report;
   for (;;) {
-    report = find_report(input);
-    if (report.length > 0) break;
+    // Takes the complete answers out of the input.
+    Report report;
+    while ((report = find_report(input, 0)).length > 0) {
+      if (report.row == ambiguous_row) probe.ambiguous_width = width_from_column(report.column);
+      if (report.row == line_drawing_row)
+        probe.line_drawing_width = width_from_column(report.column);
+      input.erase(report.start, report.length);
+    }
+    const bool answered = probe.ambiguous_width != 0 && probe.line_drawing_width != 0;
     const long left = deadline - monotonic_ms();
-    if (left <= 0) break;
+    if (answered || left <= 0) {
+      // The start of an answer cut off by the time-out is no key either.
+      if (!answered && report.start != std::string::npos) input.erase(report.start);
+      break;
+    }
     input += line.receive(static_cast<int>(left));
-  }
-  if (report.length > 0) {
-    probe.ambiguous_width = report.column >= 3 ? 2 : 1;
-    input.erase(report.start, report.length);
-  } else if (report.start != std::string::npos) {
-    input.erase(report.start);  // the start of an answer cut off by the time-out
   }
   probe.other_input = std::move(input);
   return probe;
+}
+
+FrameStyle frame_style(int ambiguous_width, int line_drawing_width) {
+  if (ambiguous_width != 2) return FrameStyle::unicode;
+  return line_drawing_width == 1 ? FrameStyle::line_drawing : FrameStyle::ascii;
 }
 
 std::optional<int> ambiguous_width_setting() {

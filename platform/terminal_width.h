@@ -1,12 +1,15 @@
 // How many columns the terminal gives the East Asian "ambiguous" characters
 // (box drawing, ○, ×, ※ ...): one in most set-ups, two in many Japanese
 // ones. The terminal backend asks once at start (KZ_AMBIGUOUS_WIDTH=1 or 2
-// decides instead) and, when they are two columns wide, draws frames with the
-// terminal's line-drawing set and lets each ambiguous double-byte character
-// fill its two columns.
+// decides instead) and, when they are two columns wide, lets each ambiguous
+// double-byte character fill its two columns and draws the one-column frame
+// cells with characters that stay one column wide: the terminal's
+// line-drawing set where it is (tmux), plain - | + where even that is drawn
+// wide (xterm -cjk_width).
 //
-//   terminal::ProbeLine& line = ...;  // the terminal, raw, on the alternate screen's sequences
-//   const terminal::WidthProbe probe = terminal::probe_ambiguous_width(line, sequences, 200);
+//   terminal::WidthProbe probe = terminal::probe_widths(line, sequences, 250);
+//   terminal::FrameStyle style = terminal::frame_style(probe.ambiguous_width,
+//                                                      probe.line_drawing_width);
 #pragma once
 
 #include <optional>
@@ -34,18 +37,32 @@ struct ProbeSequences {
 };
 
 struct WidthProbe {
-  int ambiguous_width = 1;
-  // Bytes that arrived meanwhile and are no part of the answer (keys typed
+  // Columns of an ambiguous character and of a line-drawing cell; 0 when the
+  // terminal did not say.
+  int ambiguous_width = 0;
+  int line_drawing_width = 0;
+  // Bytes that arrived meanwhile and are no part of the answers (keys typed
   // at once): the key queue gets them back.
   std::string other_input;
 };
 
-// Writes one ambiguous character on the alternate screen, asks where the
-// cursor went, wipes the character and leaves the alternate screen. A
-// terminal that does not answer within the time-out (or lacks a sequence)
-// counts as one column; an answer arriving later is a sequence the key reader
-// drops.
-WidthProbe probe_ambiguous_width(ProbeLine& line, const ProbeSequences& sequences, int timeout_ms);
+// Writes an ambiguous character and a line-drawing cell on the alternate
+// screen, asks after each where the cursor went, wipes both and leaves the
+// alternate screen. Waits for the answers up to the time-out; an answer
+// arriving later is a sequence the key reader drops. Nothing is sent to a
+// terminal that lacks one of the sequences.
+WidthProbe probe_widths(ProbeLine& line, const ProbeSequences& sequences, int timeout_ms);
+
+enum class FrameStyle {
+  unicode,       // ─ │ ╭ ╮ ╰ ╯
+  line_drawing,  // the terminal's line-drawing set: square corners
+  ascii,         // - | +
+};
+
+// How frames are drawn: in Unicode while ambiguous characters are one column
+// wide (or nobody knows), else in the line-drawing set if it is known to be
+// one column wide, else in ASCII.
+FrameStyle frame_style(int ambiguous_width, int line_drawing_width);
 
 // KZ_AMBIGUOUS_WIDTH: 1 or 2; nothing when unset or anything else.
 std::optional<int> ambiguous_width_setting();
