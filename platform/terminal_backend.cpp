@@ -68,8 +68,8 @@ wchar_t single_byte_glyph(unsigned char byte) {
   return L' ';
 }
 
-// The frame cell's letter in the terminal's line-drawing set (one column wide
-// in every terminal), or 0. Its corners are square.
+// The frame cell's letter in the terminal's line-drawing set, or 0. Its
+// corners are square.
 char line_drawing_letter(unsigned char byte) {
   switch (byte) {
     case frame_horizontal:

@@ -5,38 +5,41 @@
 # resizes or closes the terminal. Ends only the tmux server it started and the
 # processes it started there.
 #
-#   terminal_settings_test.sh KZS KZGEN MODEL light_background
+#   terminal_settings_test.sh KZS KZM KZGEN MODEL light_background
 #       on a white default background every text differs from its background
-#   terminal_settings_test.sh KZS KZGEN MODEL paste
+#   terminal_settings_test.sh KZS KZM KZGEN MODEL paste
 #       a paste in the tree editor changes nothing; in a text field its first
 #       line is typed
-#   terminal_settings_test.sh KZS KZGEN MODEL mouse
+#   terminal_settings_test.sh KZS KZM KZGEN MODEL mouse
 #       wheel reports move nothing; the wheel's alternate-scroll mode is off
 #       while KZS runs, bracketed paste on, both given back at the end
-#   terminal_settings_test.sh KZS KZGEN MODEL smaller_window
+#   terminal_settings_test.sh KZS KZM KZGEN MODEL smaller_window
 #       shrunk from 25 to 22 rows KZS still takes keys and saves; below 20 rows
 #       it waits
-#   terminal_settings_test.sh KZS KZGEN MODEL hang_up
+#   terminal_settings_test.sh KZS KZM KZGEN MODEL hang_up
 #       the terminal closed under a shell that ignores SIGHUP: KZS ends within
 #       a second without saving and frees the home
-#   terminal_settings_test.sh KZS KZGEN MODEL ambiguous_wide
+#   terminal_settings_test.sh KZS KZM KZGEN MODEL ambiguous_wide
 #       with KZ_AMBIGUOUS_WIDTH=2 the bytes KZS sends for the top menu, the
 #       system screens, a prompt, the tree editor and the ○/× of the usable
-#       hours put every character at its column in a terminal that draws
+#       hours, and KZM for its prune dialog, put every character at its column in a terminal that draws
 #       ambiguous characters two columns wide (MODEL), as tmux shows them one
 #       column wide without it
 set -euo pipefail
 
 kzs=$(realpath "$1")
-kzgen=$(realpath "$2")
-model=$(realpath "$3")
-scenario=$4
+kzm=$(realpath "$2")
+kzgen=$(realpath "$3")
+model=$(realpath "$4")
+scenario=$5
 session=kzs
 socket_name=kz-e2e-terminal
 source "$(dirname "$0")/tmux_session.sh"
+program=$kzs
 
-# Starts KZS in an 80 x 25 terminal on the home $1 (drive A: is $2) with the
-# settings $3, its process id in $work/pid, its output logged in $work/sent.
+# Starts KZS (or $program) in an 80 x 25 terminal on the home $1 (drive A: is
+# $2) with the settings $3, its process id in $work/pid, its output logged in
+# $work/sent.
 # The shell around it ignores SIGHUP, as a wrapper that outlives its terminal.
 start() {
   local home=$1 drive=$2 settings=${3:-}
@@ -44,7 +47,7 @@ start() {
   # KZS starts once its output is logged.
   tmux_ start-server \; set -g exit-empty off \; new-session -d -s kzs -x 80 -y 25 \
     "trap '' HUP; until [ -e '$work/piped' ]; do sleep 0.02; done; cd '$home'; env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color $settings \
-KZ_DRIVE_A='$drive' KZ_HOME='$home' '$kzs' & echo \$! >'$work/pid'; wait \$!; \
+KZ_DRIVE_A='$drive' KZ_HOME='$home' '$program' & echo \$! >'$work/pid'; wait \$!; \
 echo \"kzs-exit=\$?\"; exec sleep 600"
   tmux_ pipe-pane -O -t kzs "cat >>'$work/sent'"
   touch "$work/piped"
@@ -231,7 +234,7 @@ case $scenario in
           diff "$work/narrow_$step" "$work/wide_$step" >&2 ||
             fail "screen $step: the columns differ when ambiguous characters are wide"
         fi
-        step=$((step + 1))
+        step=$step+
       }
       shot
       keys Enter
@@ -264,6 +267,26 @@ case $scenario in
       wait_for "00:00 - 00:59  : ○"
       keys Enter
       wait_for "00:00 - 00:59  : ×"
+      shot
+      tmux_ kill-session -t kzs
+    done
+    # KZM's prune dialog, a number typed into its field.
+    "$kzgen" "$work/kzm" --seed 7 --boards 3 --messages 40 --users 20 --files 12 \
+      >/dev/null 2>&1 || fail "kzgen"
+    program=$kzm
+    for width in 1 2; do
+      start "$work/kzm/A/BBS" "$work/kzm/A" "KZ_AMBIGUOUS_WIDTH=$width"
+      step=kzm
+      wait_for "ファイルボード    メンテナンス"
+      keys Enter
+      wait_for "登録数"
+      # The board with 40 messages, found where its frame is Unicode.
+      [ "$width" = 2 ] || downs=$(($(screen_text | grep -n " 40│\$" | head -1 | cut -d: -f1) - 3))
+      for ((i = 0; i < downs; i++)); do keys Down; done
+      keys Enter
+      wait_for "メッセージは 1番～40番 の 40個登録してあります"
+      typed 15
+      sleep 0.2
       shot
       tmux_ kill-session -t kzs
     done
