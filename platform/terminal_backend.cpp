@@ -164,7 +164,16 @@ class SignalsHeld {
 // alternate-scroll mode off (a wheel would otherwise arrive as cursor keys) and
 // saved first, so that leaving puts back what the terminal had.
 constexpr char private_modes_on[] = "\x1B[?1007s\x1B[?1007l\x1B[?2004h";
-constexpr char private_modes_off[] = "\x1B[?2004l\x1B[?1007r";
+
+// What leaving sends for them: bracketed paste off, the alternate-scroll mode
+// restored from its saved state and, as not every terminal saves modes, set
+// or reset as the terminal reported it at start, where it did.
+std::string private_modes_off(int alternate_scroll) {
+  std::string bytes = "\x1B[?2004l\x1B[?1007r";
+  if (alternate_scroll == 1 || alternate_scroll == 3) bytes += "\x1B[?1007h";
+  if (alternate_scroll == 2 || alternate_scroll == 4) bytes += "\x1B[?1007l";
+  return bytes;
+}
 
 void append_give_back(const char* sequence) {
   const std::size_t length = std::strlen(sequence);
@@ -176,11 +185,11 @@ void append_give_back(const char* sequence) {
 // What endwin sends, as far as it matters here: attributes off, the cursor
 // shown, the keypad's own mode off, the alternate screen left; and the
 // program's own modes put back.
-void prepare_give_back(int descriptor, const termios& modes) {
+void prepare_give_back(int descriptor, const termios& modes, const std::string& modes_off) {
   give_back.descriptor = descriptor;
   give_back.modes = modes;
   give_back.length = 0;
-  append_give_back(private_modes_off);
+  append_give_back(modes_off.c_str());
   for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
     const char* sequence = tigetstr(name);
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
@@ -237,14 +246,21 @@ class DescriptorLine : public terminal::ProbeLine {
   int descriptor_;
 };
 
+// What the start learns of the terminal.
+struct TerminalFacts {
+  terminal::FrameStyle frame_style = terminal::FrameStyle::unicode;
+  int alternate_scroll = 0;
+  std::string typed_meanwhile;
+};
+
 // How the terminal draws ambiguous characters and its line-drawing set: the
 // ambiguous width as KZ_AMBIGUOUS_WIDTH says, else as the terminal answers
-// the probe; the line-drawing width always from the probe, which is spared
-// only when the setting says one column (frames are then Unicode anyway). The
-// probe runs in raw mode, so that the answers are neither echoed nor held back
-// for a line end (ncurses keeps the mode raw from there on). Gives back what
-// was typed meanwhile.
-std::string learn_widths(int descriptor, const termios& shell_modes, terminal::FrameStyle& style) {
+// the probe; the line-drawing width and the alternate-scroll mode always from
+// the probe, which is spared only when the setting says one column (frames
+// are then Unicode anyway). The probe runs in raw mode, so that the answers
+// are neither echoed nor held back for a line end (ncurses keeps the mode raw
+// from there on).
+TerminalFacts learn_terminal(int descriptor, const termios& shell_modes) {
   constexpr int probe_timeout_ms = 250;
   const std::optional<int> setting = terminal::ambiguous_width_setting();
   terminal::WidthProbe probe;
@@ -260,11 +276,15 @@ std::string learn_widths(int descriptor, const termios& shell_modes, terminal::F
   }
   const int ambiguous_width = setting ? *setting : probe.ambiguous_width;
   terminal::set_ambiguous_wide(ambiguous_width == 2);
-  style = terminal::frame_style(ambiguous_width, probe.line_drawing_width);
+  TerminalFacts facts;
+  facts.frame_style = terminal::frame_style(ambiguous_width, probe.line_drawing_width);
+  facts.alternate_scroll = probe.alternate_scroll;
+  facts.typed_meanwhile = std::move(probe.other_input);
   // ncurses would draw the line-drawing set in Unicode where terminfo doubts
   // it works with UTF-8 (tmux, screen); here it is known to work.
-  if (style == terminal::FrameStyle::line_drawing) setenv("NCURSES_NO_UTF8_ACS", "0", 1);
-  return std::move(probe.other_input);
+  if (facts.frame_style == terminal::FrameStyle::line_drawing)
+    setenv("NCURSES_NO_UTF8_ACS", "0", 1);
+  return facts;
 }
 
 }  // namespace
@@ -273,6 +293,7 @@ struct TerminalBackend::State {
   SCREEN* terminal = nullptr;
   termios shell_modes{};
   terminal::FrameStyle frame_style = terminal::FrameStyle::unicode;
+  std::string modes_off;  // what leaving sends for the modes the program changed
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
   bool colours = false;
@@ -360,11 +381,12 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-  terminal::FrameStyle frame_style = terminal::FrameStyle::unicode;
-  const std::string typed_meanwhile = learn_widths(descriptor, shell_modes, frame_style);
+  const TerminalFacts facts = learn_terminal(descriptor, shell_modes);
+  const std::string& typed_meanwhile = facts.typed_meanwhile;
 
   auto state = std::make_unique<State>();
-  state->frame_style = frame_style;
+  state->frame_style = facts.frame_style;
+  state->modes_off = private_modes_off(facts.alternate_scroll);
   state->shell_modes = shell_modes;
   state->input = fdopen(descriptor, "r");
   state->output = fdopen(dup(descriptor), "w");
@@ -409,7 +431,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   curs_set(0);
   std::fflush(state->output);
   write_all(descriptor, private_modes_on);
-  prepare_give_back(descriptor, shell_modes);
+  prepare_give_back(descriptor, shell_modes, state->modes_off);
   return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(state), size.ws_row));
 }
 
@@ -422,7 +444,7 @@ TerminalBackend::~TerminalBackend() {
   curs_set(1);
   endwin();
   std::fflush(state_->output);
-  write_all(fileno(state_->output), private_modes_off);
+  write_all(fileno(state_->output), state_->modes_off);
   // ncurses puts back the modes it found, which the width probe had made raw.
   tcsetattr(fileno(state_->output), TCSADRAIN, &state_->shell_modes);
   forget_give_back();

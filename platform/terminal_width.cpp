@@ -5,8 +5,10 @@
 #include <time.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform::terminal {
 
@@ -24,39 +26,43 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A cursor position report (ESC [ row ; column R) found in the input: where it
-// starts, its length (0 for one not complete yet) and its numbers.
-struct Report {
+// A control sequence found in the input, ESC [ [?] numbers [intermediates]
+// final, as the terminal's answers are: where it starts and its length (0 for
+// one not complete yet).
+struct Sequence {
   std::size_t start = std::string::npos;
   std::size_t length = 0;
-  int row = 0, column = 0;
+  bool private_marker = false;
+  std::vector<int> numbers;
+  std::string ending;  // the intermediate bytes and the final byte
 };
 
-// Reads a number at `i`; false when there is none, or the input ends in it.
-bool read_number(const std::string& input, std::size_t& i, int& number, bool& incomplete) {
-  const std::size_t first = i;
-  number = 0;
-  while (i < input.size() && is_digit(input[i])) number = number * 10 + (input[i++] - '0');
-  incomplete = i == input.size();
-  return i > first;
-}
-
-Report find_report(const std::string& input, std::size_t from) {
+Sequence find_sequence(const std::string& input, std::size_t from) {
   for (std::size_t start = input.find('\x1B', from); start != std::string::npos;
        start = input.find('\x1B', start + 1)) {
     std::size_t i = start + 1;
-    if (i == input.size()) return {start, 0};
+    Sequence sequence;
+    sequence.start = start;
+    if (i == input.size()) return sequence;
     if (input[i++] != '[') continue;
-    Report report{start, 0};
-    bool incomplete = false;
-    const bool has_row = read_number(input, i, report.row, incomplete);
-    if (incomplete) return report;
-    if (!has_row || input[i++] != ';') continue;
-    const bool has_column = read_number(input, i, report.column, incomplete);
-    if (incomplete) return report;
-    if (!has_column || input[i] != 'R') continue;
-    report.length = i + 1 - start;
-    return report;
+    if (i < input.size() && input[i] == '?') {
+      sequence.private_marker = true;
+      ++i;
+    }
+    sequence.numbers.push_back(0);
+    for (; i < input.size() && (is_digit(input[i]) || input[i] == ';'); ++i) {
+      int& number = sequence.numbers.back();
+      if (input[i] == ';')
+        sequence.numbers.push_back(0);
+      else
+        number = std::min(number * 10 + (input[i] - '0'), 99999);
+    }
+    while (i < input.size() && input[i] >= 0x20 && input[i] <= 0x2F) sequence.ending += input[i++];
+    if (i == input.size()) return sequence;
+    if (input[i] < 0x40 || input[i] > 0x7E) continue;
+    sequence.ending += input[i];
+    sequence.length = i + 1 - start;
+    return sequence;
   }
   return {};
 }
@@ -71,6 +77,23 @@ int width_from_column(int column) {
   return column >= 3 ? 2 : 1;
 }
 
+// Notes what an answer tells: a cursor position report (ESC [ row ; column R)
+// or the report of the alternate-scroll mode (ESC [ ? 1007 ; state $ y).
+bool take_answer(const Sequence& sequence, WidthProbe& probe) {
+  if (sequence.numbers.size() != 2) return false;
+  const int first = sequence.numbers[0], second = sequence.numbers[1];
+  if (!sequence.private_marker && sequence.ending == "R") {
+    if (first == ambiguous_row) probe.ambiguous_width = width_from_column(second);
+    if (first == line_drawing_row) probe.line_drawing_width = width_from_column(second);
+    return first == ambiguous_row || first == line_drawing_row;
+  }
+  if (sequence.private_marker && sequence.ending == "$y" && first == 1007) {
+    probe.alternate_scroll = second;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 WidthProbe probe_widths(ProbeLine& line, const ProbeSequences& sequences, int timeout_ms) {
@@ -79,25 +102,29 @@ WidthProbe probe_widths(ProbeLine& line, const ProbeSequences& sequences, int ti
       sequences.ask_cursor_position.empty())
     return probe;
   const std::string& ask = sequences.ask_cursor_position;
-  line.send(sequences.enter_alternate_screen + "\x1B[2;1H\xE2\x94\x80" + ask +
+  // The mode question first: terminals answer in order, so its answer, if
+  // any, is in once the positions are.
+  line.send(sequences.enter_alternate_screen + "\x1B[?1007$p\x1B[2;1H\xE2\x94\x80" + ask +
             "\x1B[3;1H\x1B(0q\x1B(B" + ask + "\x1B[2;1H\x1B[2K\x1B[3;1H\x1B[2K" +
             sequences.leave_alternate_screen);
   std::string input;
   const long deadline = monotonic_ms() + timeout_ms;
   for (;;) {
-    // Takes the complete answers out of the input.
-    Report report;
-    while ((report = find_report(input, 0)).length > 0) {
-      if (report.row == ambiguous_row) probe.ambiguous_width = width_from_column(report.column);
-      if (report.row == line_drawing_row)
-        probe.line_drawing_width = width_from_column(report.column);
-      input.erase(report.start, report.length);
+    // Takes the answers out of the input; other sequences are keys.
+    Sequence sequence;
+    for (std::size_t from = 0; (sequence = find_sequence(input, from)).length > 0;) {
+      if (!take_answer(sequence, probe)) {
+        from = sequence.start + sequence.length;
+        continue;
+      }
+      input.erase(sequence.start, sequence.length);
+      from = sequence.start;
     }
     const bool answered = probe.ambiguous_width != 0 && probe.line_drawing_width != 0;
     const long left = deadline - monotonic_ms();
     if (answered || left <= 0) {
       // The start of an answer cut off by the time-out is no key either.
-      if (!answered && report.start != std::string::npos) input.erase(report.start);
+      if (!answered && sequence.start != std::string::npos) input.erase(sequence.start);
       break;
     }
     input += line.receive(static_cast<int>(left));

@@ -41,15 +41,18 @@ struct WidthProbe {
   // terminal did not say.
   int ambiguous_width = 0;
   int line_drawing_width = 0;
+  // The alternate-scroll mode as the terminal reported it (DECRQM: 1 set, 2
+  // reset, 3 and 4 for good), 0 when it did not; leaving puts it back.
+  int alternate_scroll = 0;
   // Bytes that arrived meanwhile and are no part of the answers (keys typed
   // at once): the key queue gets them back.
   std::string other_input;
 };
 
-// Writes an ambiguous character and a line-drawing cell on the alternate
-// screen, asks after each where the cursor went, wipes both and leaves the
-// alternate screen. Waits for the answers up to the time-out; an answer
-// arriving later is a sequence the key reader drops. Nothing is sent to a
+// Asks the state of the alternate-scroll mode, writes an ambiguous character
+// and a line-drawing cell on the alternate screen, asks after each where the
+// cursor went, wipes both and leaves the alternate screen. Waits for the answers up to the
+// time-out; an answer arriving later is a sequence the key reader drops. Nothing is sent to a
 // terminal that lacks one of the sequences.
 WidthProbe probe_widths(ProbeLine& line, const ProbeSequences& sequences, int timeout_ms);
 

@@ -41,6 +41,7 @@ TEST(WidthProbe, ReadsTheAnswersAndLeavesTheRestForTheKeys) {
     std::vector<std::string> answers;
     int ambiguous_width, line_drawing_width;
     std::string other_input;
+    int alternate_scroll = 0;
   };
   const Case cases[] = {
       {"both narrow", {"\x1B[2;2R\x1B[3;2R"}, 1, 1, ""},
@@ -51,6 +52,13 @@ TEST(WidthProbe, ReadsTheAnswersAndLeavesTheRestForTheKeys) {
       {"an escape key before the answers", {"\x1B", "\x1B[2;3R\x1B[3;3R"}, 2, 2, "\x1B"},
       {"no answer", {}, 0, 0, ""},
       {"one answer, the other cut off by the time-out", {"\x1B[2;3Rx\x1B[3;"}, 2, 0, "x"},
+      {"the alternate-scroll mode reported set", {"\x1B[?1007;1$y\x1B[2;2R\x1B[3;2R"}, 1, 1, "", 1},
+      {"a cursor key typed among the answers",
+       {"\x1B[?1007;2$y\x1B[A\x1B[2;3R", "\x1B[3;3R"},
+       2,
+       2,
+       "\x1B[A",
+       2},
   };
   for (const Case& c : cases) {
     ScriptedLine line(c.answers);
@@ -58,10 +66,11 @@ TEST(WidthProbe, ReadsTheAnswersAndLeavesTheRestForTheKeys) {
     EXPECT_EQ(probe.ambiguous_width, c.ambiguous_width) << c.what;
     EXPECT_EQ(probe.line_drawing_width, c.line_drawing_width) << c.what;
     EXPECT_EQ(probe.other_input, c.other_input) << c.what;
+    EXPECT_EQ(probe.alternate_scroll, c.alternate_scroll) << c.what;
     // Both probe characters are wiped on the alternate screen, which is
     // left: the shell's screen is never written on.
     EXPECT_EQ(line.sent,
-              "\x1B[?1049h\x1B[2;1H\xE2\x94\x80\x1B[6n\x1B[3;1H\x1B(0q\x1B(B\x1B[6n"
+              "\x1B[?1049h\x1B[?1007$p\x1B[2;1H\xE2\x94\x80\x1B[6n\x1B[3;1H\x1B(0q\x1B(B\x1B[6n"
               "\x1B[2;1H\x1B[2K\x1B[3;1H\x1B[2K\x1B[?1049l")
         << c.what;
   }
