@@ -70,11 +70,11 @@ TEST_F(FileTest, OpensNoLinkAndNothingButRegularFiles) {
   tree_.write_file("a/REAL.BIN", "real");
   tree_.make_directory("a/SUB");
   tree_.write_file("a/SUB/IN.BIN", "in");
-  symlink("REAL.BIN", tree_.path("a/LINK.BIN").c_str());
-  symlink(tree_.path("outside").c_str(), tree_.path("a/AWAY").c_str());
-  symlink("../outside", tree_.path("a/UP").c_str());
-  symlink("SUB", tree_.path("a/NEAR").c_str());
-  mkfifo(tree_.path("a/PIPE").c_str(), 0600);
+  ASSERT_EQ(symlink("REAL.BIN", tree_.path("a/LINK.BIN").c_str()), 0);
+  ASSERT_EQ(symlink(tree_.path("outside").c_str(), tree_.path("a/AWAY").c_str()), 0);
+  ASSERT_EQ(symlink("../outside", tree_.path("a/UP").c_str()), 0);
+  ASSERT_EQ(symlink("SUB", tree_.path("a/NEAR").c_str()), 0);
+  ASSERT_EQ(mkfifo(tree_.path("a/PIPE").c_str(), 0600), 0);
   struct RefusalCase {
     const char* dos_path;
     platform::FileProblem problem;

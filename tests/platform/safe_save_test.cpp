@@ -108,9 +108,9 @@ TEST_F(SafeSaveTest, RefusesLinksNonFilesAndFilesHeldOpen) {
   tree_.write_file("outside/KZ.BIN", "outside");
   tree_.write_file("a/BBS/REAL.BIN", "real");
   tree_.write_file("a/BBS/HELD.BIN", "held");
-  symlink("REAL.BIN", tree_.path("a/BBS/KZ.BIN").c_str());
-  symlink(tree_.path("outside/KZ.BIN").c_str(), tree_.path("a/BBS/KZ.DEF").c_str());
-  symlink(tree_.path("outside").c_str(), tree_.path("a/BBS/AWAY").c_str());
+  ASSERT_EQ(symlink("REAL.BIN", tree_.path("a/BBS/KZ.BIN").c_str()), 0);
+  ASSERT_EQ(symlink(tree_.path("outside/KZ.BIN").c_str(), tree_.path("a/BBS/KZ.DEF").c_str()), 0);
+  ASSERT_EQ(symlink(tree_.path("outside").c_str(), tree_.path("a/BBS/AWAY").c_str()), 0);
   tree_.make_directory("a/BBS/CHANNEL.BIN");
   testing_support::FileHolder holder(tree_.path("a/BBS/HELD.BIN"));
   struct RefusalCase {
@@ -194,7 +194,7 @@ TEST_F(SafeSaveTest, KeptCopiesPutBackByTheReplacingRename) {
     EXPECT_EQ(tree_.read_file("a/BBS/ID.DAT"), "before");
     EXPECT_TRUE(others("ID.DAT").empty());
   }
-  symlink("ID.DAT", tree_.path("a/BBS/LINK.DAT").c_str());
+  ASSERT_EQ(symlink("ID.DAT", tree_.path("a/BBS/LINK.DAT").c_str()), 0);
   EXPECT_FALSE(platform::keep_copy("A:\\BBS\\LINK.DAT", "A:\\BBS\\ID.KEP"));
   EXPECT_FALSE(platform::replace_file("A:\\BBS\\LINK.DAT", "A:\\BBS\\ID.DAT"));
   EXPECT_EQ(tree_.read_file("a/BBS/ID.DAT"), "before");
