@@ -7,38 +7,33 @@
 #include <vector>
 
 #include "maint/commands/command_line.h"
+#include "maint/commands/missing_paths.h"
 #include "maint/maintenance_main.h"
+#include "platform/file.h"
 #include "platform/help_and_version.h"
 #include "platform/home.h"
 #include "platform/output_signals.h"
 #include "platform/standard_output.h"
+#include "store/path_join.h"
 #include "store/refusal_texts.h"
 #include "toolkit/terminal_program.h"
-
-namespace {
-
-constexpr const char* kUsage =
-    "usage: KZM [--help | --version]\n"
-    "       KZM list [--json]\n"
-    "       KZM prune BOARD (--remove N | --keep N | --before YYYY-MM-DD) [--dry-run] [--json]\n"
-    "       KZM compact (BOARD | --all) [--dry-run] [--json]\n"
-    "       KZM check [BOARD...] [--json]\n"
-    "       KZM undo [--dry-run] [--json]\n"
-    "Without a command, the maintenance program of the KZ host on a terminal of\n"
-    "at least 80 x 20: lists both board trees with their counts, removes the\n"
-    "oldest messages of a message board and compacts a file board. With a\n"
-    "command it works without a terminal; every command also takes --log FILE.\n"
-    "Exit codes: 0 done, 1 check found problems, 2 usage error, 3 refused,\n"
-    "4 a run failed part-way. KZ_HOME names the host's home directory (KZ.BIN,\n"
-    "ID.DAT and the board files); KZ_DRIVE_A ... KZ_DRIVE_Z name the folders of\n"
-    "the DOS drives. See KZM(1).\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::ignore_output_signals();
   platform::init_standard_output();
-  if (auto code = platform::answer_help_or_version(argc, argv, "KZM", kUsage)) return *code;
+  // The command line's words are readable in every locale, UTF-8 where the
+  // locale's codeset cannot hold Japanese.
+  if (argc > 1) platform::set_output_codeset(platform::OutputCodeset::utf8_unless_shift_jis);
+  // A command's own --help is the command's; only KZM --help is the whole.
+  if (argc > 1 && argv[1][0] != '-')
+    return maint::commands::run_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const std::string usage = maint::commands::general_help();
+  if (argc == 2 && std::string_view(argv[1]) == "-h") {
+    platform::print(usage);
+    platform::flush_standard_output();
+    return 0;
+  }
+  if (auto code = platform::answer_help_or_version(argc, argv, "KZM", usage)) return *code;
   if (argc > 1)
     return maint::commands::run_command_line(std::vector<std::string>(argv + 1, argv + argc));
   // One program per home, told before anything is read or drawn.
@@ -47,8 +42,18 @@ int main(int argc, char** argv) {
   maint::MaintenanceRecords records;
   // Before the terminal is touched, so that the message stays readable.
   if (!maint::load_configuration(records)) {
-    platform::print(platform::home_elsewhere_notice().value_or(maint::kSystemRecordBroken));
+    const auto elsewhere = platform::home_elsewhere_notice();
+    platform::print(elsewhere.value_or(maint::kSystemRecordBroken));
     platform::flush_standard_output();
+    // Where it looked, so that a wrong KZ_HOME reads as one at once.
+    const std::string system = store::path_join(platform::home_dos_directory(), "KZ.BIN");
+    if (!elsewhere)
+      platform::print_error(
+          "KZM: " +
+          (platform::modification_time(system)
+               ? maint::commands::dos_and_host(system) + " は KZ.BIN として読めません"
+               : maint::commands::missing_text(system)) +
+          "\n");
     return 255;
   }
   return toolkit::run_on_terminal(

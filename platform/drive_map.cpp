@@ -107,6 +107,11 @@ Drive map_drive(char letter) {
   return {PathStatus::ok, value == nullptr ? "/" : without_trailing_slashes(value)};
 }
 
+bool drive_variable_set(char letter) {
+  letter = ascii_upper(letter);
+  return letter >= 'A' && letter <= 'Z' && read_variables().values[letter - 'A'] != nullptr;
+}
+
 std::uint64_t environment_version() {
   read_variables();
   return seen.version;

@@ -22,6 +22,10 @@ Drive find_drive(char letter);
 // directory is there or not.
 Drive map_drive(char letter);
 
+// Whether a KZ_DRIVE_x variable names the letter's root (A: is the host root
+// without one, which is seldom what was meant).
+bool drive_variable_set(char letter);
+
 // A number that changes whenever the environment has changed since the last
 // call (any variable, not only the drive map's), for callers that keep
 // answers derived from it.

@@ -17,6 +17,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/home_lock.h"
 
 namespace platform {
 
@@ -127,6 +128,11 @@ int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent
     return -1;
   }
   const int flags = mode_of(intent).flags;
+  if (intent != Intent::read)
+    if (auto holder = write_refusal()) {
+      report_holder(dos_path, holder->pid, holder->program);
+      return -1;
+    }
   // Nothing there, as the lookup has just seen: an open that may not create
   // would only be told so again.
   if ((flags & O_CREAT) == 0 && host.known_absent && host.directory_fd < 0) {

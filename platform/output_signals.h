@@ -11,3 +11,15 @@ namespace platform {
 void ignore_output_signals();
 
 }  // namespace platform
+
+namespace platform {
+
+// A program without a terminal that must not stop half-way holds the ending
+// signals (SIGINT, SIGTERM, SIGHUP) back for the rest of its run: its work
+// then finishes (or rolls itself back) as it would, and the program asks at
+// the end whether one came.
+void hold_ending_signals();
+// The ending signal that came while they were held, or 0.
+int pending_ending_signal();
+
+}  // namespace platform

@@ -21,6 +21,7 @@ namespace {
 
 bool locale_read = false;
 bool utf8 = false;
+OutputCodeset codeset_rule = OutputCodeset::shift_jis_unless_utf8;
 std::string held_lead_byte;
 bool output_lost = false;
 bool error_lost = false;
@@ -28,7 +29,11 @@ bool error_lost = false;
 void read_locale() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  const std::string_view name = codeset == nullptr ? "" : codeset;
+  if (codeset_rule == OutputCodeset::shift_jis_unless_utf8)
+    utf8 = name == "UTF-8";
+  else
+    utf8 = name != "SHIFT_JIS" && name != "SJIS" && name != "CP932" && name != "WINDOWS-31J";
   locale_read = true;
 }
 
@@ -79,6 +84,11 @@ void init_standard_output(LocaleReading reading) {
   if (reading == LocaleReading::at_start) read_locale();
   held_lead_byte.clear();
   output_lost = error_lost = false;
+}
+
+void set_output_codeset(OutputCodeset rule) {
+  codeset_rule = rule;
+  read_locale();
 }
 
 void print(std::string_view sjis) {

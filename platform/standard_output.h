@@ -1,9 +1,12 @@
 // Standard output in the locale's encoding: the programs print Shift-JIS, which
 // is converted to UTF-8 when the locale's codeset is UTF-8 and written unchanged
-// otherwise. A write that fails (a closed pipe, a full disk or a file-size
-// limit behind a redirect) is given up at once: never retried, never the end
-// of the program and never a change of its exit code. It is only remembered,
-// so that a program can say elsewhere that its report is incomplete.
+// otherwise (OutputCodeset::shift_jis_unless_utf8). A program may instead ask
+// for Shift-JIS only where the locale's codeset is Shift-JIS and UTF-8
+// everywhere else (OutputCodeset::utf8_unless_shift_jis), so that a locale that
+// cannot hold Japanese at all (C, POSIX) still gets readable text. A write that fails (a closed
+// pipe, a full disk or a file-size limit behind a redirect) is given up at once: never retried,
+// never the end of the program and never a change of its exit code. It is only remembered, so that
+// a program can say elsewhere that its report is incomplete.
 #pragma once
 
 #include <string>
@@ -15,8 +18,11 @@ namespace platform {
 // first text whose bytes depend on it, for a program that needs the locale
 // for nothing else: one that prints only ASCII then never loads its data.
 enum class LocaleReading { at_start, when_needed };
+enum class OutputCodeset { shift_jis_unless_utf8, utf8_unless_shift_jis };
 // Call once at start.
 void init_standard_output(LocaleReading reading = LocaleReading::at_start);
+// Changes the rule for the codeset; the locale is read again.
+void set_output_codeset(OutputCodeset rule);
 void print(std::string_view sjis);
 void flush_standard_output();
 // Whole messages on standard error, in the same codeset.

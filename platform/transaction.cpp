@@ -18,6 +18,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/home_lock.h"
 #include "platform/open_files.h"
 #include "platform/sjis_bytes.h"
 #include "platform/target_checks.h"
@@ -410,6 +411,15 @@ bool Transaction::commit() {
     return false;
   }
   if (run_ != nullptr) return commit_part();
+  // A program that held its home shared has it alone before its first change.
+  if (auto holder = write_refusal()) {
+    discard_staged();
+    done_ = true;
+    detail::report_holder(changes_.empty() ? "" : changes_.front()->dos_path, holder->pid,
+                          holder->program);
+    fail_with_last_problem();
+    return false;
+  }
   std::size_t placed = 0;
   const bool committed = write_through_adopted() && write_through_scratch_files() &&
                          (changes_.size() < 2 || write_undo_record()) &&

@@ -5,6 +5,7 @@
 // before anything is drawn.
 #include "platform/help_and_version.h"
 #include "platform/home.h"
+#include "platform/home_lock.h"
 #include "platform/output_signals.h"
 #include "platform/standard_output.h"
 #include "setup/setup_program.h"
@@ -31,8 +32,11 @@ int main(int argc, char** argv) {
     platform::flush_standard_output();
     return 255;
   }
-  // One program per home, told before the terminal is touched.
-  const auto home_lock = store::lock_home_or_say_who();
+  // Beside readers while it only shows the settings; alone on the home from
+  // its first save (a writer then refuses it, naming itself). Told before the
+  // terminal is touched.
+  auto home_lock = store::lock_home_or_say_who(platform::LockMode::shared);
   if (!home_lock) return 255;
+  platform::turn_exclusive_before_writes(&*home_lock);
   return toolkit::run_on_terminal(setup::run_setup_program);
 }

@@ -43,14 +43,23 @@ std::string home_in_use_text(std::string_view home, const platform::LockHolder& 
                 holder.program.c_str(), holder.pid);
 }
 
-std::optional<platform::HomeLock> lock_home_or_say_who(platform::Stream stream) {
-  auto lock = platform::lock_home(platform::home_host_directory());
+std::optional<platform::HomeLock> lock_home_or_say_who(platform::LockMode mode,
+                                                       platform::Stream stream) {
+  const std::string home = platform::home_host_directory();
+  // Alone on the home first: only then may cut-off saves be taken back.
+  auto lock = platform::lock_home(home);
+  const bool alone = std::holds_alternative<platform::HomeLock>(lock);
+  if (!alone) lock = platform::lock_home(home, mode, platform::lock_wait_from_environment());
   if (auto* held = std::get_if<platform::HomeLock>(&lock)) {
     // A save that was cut off in the middle of its commit is taken back
     // before anything reads the files: in the home, and in the current
-    // directory, where the setup program and the converter save.
-    platform::recover_transaction(platform::home_dos_directory());
-    platform::recover_transaction(".");
+    // directory, where the setup program and the converter save. Only a
+    // program alone on the home does it; another holder did it before.
+    if (alone || mode == platform::LockMode::exclusive) {
+      platform::recover_transaction(platform::home_dos_directory());
+      platform::recover_transaction(".");
+    }
+    if (mode == platform::LockMode::shared) held->share();
     return std::move(*held);
   }
   const std::string text =

@@ -35,10 +35,13 @@ std::string home_in_use_text(std::string_view home, const platform::LockHolder& 
 // current directory are taken back (platform/transaction.h); when another
 // program holds the home, that is
 // printed (home_in_use_text) and the result is empty: the program ends with
-// exit code 255 without touching anything.
+// exit code 255 without touching anything. A program that only reads takes
+// the lock shared (after the take-back, which it does only when it is alone);
+// KZ_LOCK_WAIT=SECONDS waits that long for the lock instead of refusing.
 // `stream`: where the holder is named (the converter keeps its standard
 // output for its own lines).
 std::optional<platform::HomeLock> lock_home_or_say_who(
+    platform::LockMode mode = platform::LockMode::exclusive,
     platform::Stream stream = platform::Stream::output);
 
 }  // namespace store

@@ -22,7 +22,7 @@ namespace {
 constexpr std::int32_t kBlankUserNumber = -2;
 constexpr std::uint16_t kBlankLevel = 1;
 constexpr const char* kBlankIdString = "--------";
-constexpr std::size_t kIdLength = 8;
+constexpr std::size_t kIdLength = kUserIdLength;
 
 std::string cut(std::string_view text) {
   return std::string(text.substr(0, kIdLength));

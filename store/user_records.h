@@ -28,6 +28,9 @@
 
 namespace store {
 
+// The bytes of a user ID ("ZOAN0007"): the ID header and the user number.
+inline constexpr std::size_t kUserIdLength = 8;
+
 inline constexpr std::size_t kUserRecordSize = 2048;
 
 // Offsets of the fields the tools use.

@@ -10,6 +10,10 @@ namespace {
 
 constexpr const char* kClean = "問題は見つかりませんでした";
 constexpr const char* kFindingCount = "%d 件の問題が見つかりました";
+constexpr const char* kAlsoNotices = "%d 件の問題が見つかりました (ほかに整理できるもの %d 件)";
+constexpr const char* kNoticesOnly = "壊れているところはありません (整理できるもの %d 件)";
+// Before the line of a finding that maintenance tidies.
+constexpr const char* kNoticeMark = "整理: ";
 constexpr const char* kBoard = "ボード";
 
 }  // namespace
@@ -17,7 +21,7 @@ constexpr const char* kBoard = "ボード";
 int run_check(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
   const Needs needs = arguments.boards.empty() ? Needs::home : Needs::trees;
-  if (int refused = open_home(home, out, needs)) return out.finish(refused);
+  if (int refused = open_home(home, out, needs, arguments)) return out.finish(refused);
   // A word names every board that has that label or number, in either tree.
   std::vector<engine::BoardRef> boards;
   if (!arguments.boards.empty()) {
@@ -32,17 +36,23 @@ int run_check(const Arguments& arguments, CommandOutput& out) {
     home.records.reset();
   }
   const engine::CheckResult result = engine::check_home(home.dos, boards);
-  for (const engine::Finding& finding : result.findings) out.line(engine::finding_line(finding));
+  for (const engine::Finding& finding : result.findings)
+    out.line((engine::weight_of(finding.kind) == engine::Weight::notice ? kNoticeMark : "") +
+             engine::finding_line(finding));
   for (const engine::CheckProblem& problem : result.problems)
-    out.notice("KZM: " + engine::problem_line(problem));
-  const int code = engine::check_exit_code(result);
-  if (code == 0) out.line(kClean);
-  if (code == 1) {
-    out.set_summary(store::format(kFindingCount, static_cast<int>(result.findings.size())));
-    out.line(store::format(kFindingCount, static_cast<int>(result.findings.size())));
+    out.message("check_problem", {problem.path}, engine::problem_line(problem));
+  const int code = engine::check_exit_code(result, arguments.strict);
+  const int damage = engine::damage_count(result), notices = engine::notice_count(result);
+  if (result.problems.empty()) {
+    const std::string said = damage > 0 && notices > 0
+                                 ? store::format(kAlsoNotices, damage, notices)
+                             : damage > 0  ? store::format(kFindingCount, damage)
+                             : notices > 0 ? store::format(kNoticesOnly, notices)
+                                           : std::string(kClean);
+    out.line(said);
+    out.set_summary(said);
   }
-  out.set_json(engine::render_check_json(result));
-  if (code == 0) out.set_summary(kClean);
+  out.add_member("check", engine::render_check_json(result, arguments.strict));
   return out.finish(code);
 }
 

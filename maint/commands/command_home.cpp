@@ -3,10 +3,14 @@
 #include <charconv>
 
 #include "maint/commands/command_line.h"
+#include "maint/commands/missing_paths.h"
 #include "platform/ascii.h"
+#include "platform/directory_names.h"
+#include "platform/file.h"
 #include "platform/home.h"
 #include "platform/sjis_bytes.h"
 #include "store/file_board_store.h"
+#include "store/format.h"
 #include "store/message_board_store.h"
 #include "store/path_join.h"
 #include "store/refusal_texts.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr const char* kMessageUnreadable = "メッセージボードデータが読めないので異常終了します";
 constexpr const char* kFileUnreadable = "ファイルボードデータが読めないので異常終了します";
+constexpr const char* kSystemBroken = "%s が異常です (KZS で作り直してください)";
 
 // A line of the home's own texts ends in "\n"; the output adds its own.
 std::string without_line_end(std::string text) {
@@ -30,7 +35,7 @@ bool load_tree(store::BoardTree& tree, CommandOutput& out) {
   tree.set_print([&out](std::string_view text) {
     std::string line(text);
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    if (!line.empty()) out.notice("KZM: " + line);
+    if (!line.empty()) out.message("chain_file", {}, line);
   });
   if (tree.read_all_records() < store::kBoardCount) return false;
   tree.read_chain_file();
@@ -40,15 +45,28 @@ bool load_tree(store::BoardTree& tree, CommandOutput& out) {
 
 }  // namespace
 
-int open_home(CommandHome& home, CommandOutput& out, Needs needs) {
+bool reads_only(const Arguments& arguments) {
+  return arguments.command == Command::list || arguments.command == Command::check ||
+         arguments.command == Command::history || arguments.dry_run;
+}
+
+int open_home(CommandHome& home, CommandOutput& out, Needs needs, const Arguments& arguments) {
   if (auto notice = platform::home_elsewhere_notice()) {
-    out.notice(without_line_end(*notice));
+    out.message("home_elsewhere", {}, without_line_end(*notice));
     return kRefused;
   }
   home.dos = platform::home_dos_directory();
-  auto lock = platform::lock_home(platform::home_host_directory());
+  const std::string host = platform::home_host_directory();
+  if (!platform::directory_exists(home.dos)) {
+    out.message("missing_home", {home.dos, host}, missing_text(home.dos));
+    return kRefused;
+  }
+  auto lock = platform::lock_home(
+      host, reads_only(arguments) ? platform::LockMode::shared : platform::LockMode::exclusive,
+      arguments.wait_seconds);
   if (auto* holder = std::get_if<platform::LockHolder>(&lock)) {
-    out.notice("KZM: " + without_line_end(store::home_in_use_text(home.dos, *holder)));
+    out.message("home_in_use", {home.dos, std::to_string(holder->pid), holder->program},
+                without_line_end(store::home_in_use_text(home.dos, *holder)));
     return kRefused;
   }
   home.lock = std::move(std::get<platform::HomeLock>(lock));
@@ -61,21 +79,23 @@ int open_home(CommandHome& home, CommandOutput& out, Needs needs) {
       tree->set_file_names(store::path_join(home.dos, tree->kind().record_file_name),
                            store::path_join(home.dos, tree->kind().chain_file_name), false);
   } else if (!load_configuration(records)) {
-    for (std::string_view rest = kSystemRecordBroken; !rest.empty();) {
-      const std::size_t end = rest.find('\n');
-      out.notice("KZM: " + std::string(rest.substr(0, end)));
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
+    // Named where it was looked for: a wrong KZ_HOME reads as one at once.
+    const std::string system = store::path_join(home.dos, "KZ.BIN");
+    if (platform::modification_time(system))
+      out.message("system_record_broken", {system},
+                  store::format(kSystemBroken, dos_and_host(system).c_str()));
+    else
+      out.message("missing_system_record", {system}, missing_text(system));
     return kRefused;
   }
   records.message_boards.set_scan(store::scan_message_headers_read_only);
   records.file_boards.set_scan(store::scan_file_entries_read_only);
   if (!load_tree(records.message_boards, out)) {
-    out.notice(std::string("KZM: ") + kMessageUnreadable);
+    out.message("tree_unreadable", {}, kMessageUnreadable);
     return kRefused;
   }
   if (!load_tree(records.file_boards, out)) {
-    out.notice(std::string("KZM: ") + kFileUnreadable);
+    out.message("tree_unreadable", {}, kFileUnreadable);
     return kRefused;
   }
   return 0;

@@ -1,12 +1,15 @@
 // What every command does before its work, in this order: the home (refused
 // when the operator stands in a home that KZ_HOME does not name), the home
-// lock, and for the commands that work on boards KZ.BIN and both board trees,
-// read for reading only: the record files are never created and no header
-// file is created by the counts (check names its boards without KZ.BIN). Each refusal is a line on
-// standard error and exit code 3.
+// lock (shared for work that only reads: list, check, every dry run;
+// exclusive otherwise; --wait waits for it), and for the commands that work
+// on boards KZ.BIN and both board trees, read for reading only: the record
+// files are never created and no header file is created by the counts (check
+// names its boards without KZ.BIN). Each refusal is a line on standard error
+// naming what was looked at, and exit code 3.
 //
 //   CommandHome home;
-//   if (int refused = open_home(home, out, Needs::configuration)) return out.finish(refused);
+//   if (int refused = open_home(home, out, Needs::configuration, arguments))
+//     return out.finish(refused);
 //   home.records->message_boards[3] ...
 #pragma once
 
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maint/commands/command_line.h"
 #include "maint/commands/command_output.h"
 #include "maint/engine/board_list_model.h"
 #include "maint/engine/configuration.h"
@@ -33,8 +37,11 @@ struct CommandHome {
 // the home), or KZ.BIN first and the trees and ID.DAT where it names them.
 enum class Needs { home, trees, configuration };
 
+// Whether the command only reads the home (a shared lock is enough).
+bool reads_only(const Arguments& arguments);
+
 // 0, or kRefused after its line.
-int open_home(CommandHome& home, CommandOutput& out, Needs needs);
+int open_home(CommandHome& home, CommandOutput& out, Needs needs, const Arguments& arguments);
 
 // The place that BOARD names among the lines of a list: its label, ASCII
 // case ignored, or else its number; -1 when none.

@@ -1,6 +1,7 @@
 #include "maint/commands/command_line.h"
 
 #include "maint/commands/commands.h"
+#include "platform/output_signals.h"
 #include "platform/standard_output.h"
 #include "store/format.h"
 
@@ -8,11 +9,18 @@ namespace maint::commands {
 
 namespace {
 
-constexpr const char* kUnknownBoard = "KZM: %s %s がありません";
+constexpr const char* kUnknownBoard = "%s %s がありません";
 
-void usage_error(CommandOutput& out, std::string_view error, std::string_view usage) {
-  out.notice(error);
+void usage_error(CommandOutput& out, std::string_view code, std::string_view error,
+                 std::string_view usage, std::vector<std::string> args = {}) {
+  out.message(code, std::move(args), error.starts_with("KZM: ") ? error.substr(5) : error);
   platform::print_error(std::string(usage) + "\n");
+}
+
+// What follows the command's name, for the log line.
+std::string arguments_text(const std::vector<std::string>& words) {
+  return command_text(
+      std::vector<std::string>(words.begin() + (words.empty() ? 0 : 1), words.end()));
 }
 
 }  // namespace
@@ -20,19 +28,34 @@ void usage_error(CommandOutput& out, std::string_view error, std::string_view us
 int unknown_board(CommandOutput& out, const char* tree_name, std::string_view word,
                   Command command) {
   const std::string board(word);
-  usage_error(out, store::format(kUnknownBoard, tree_name, board.c_str()), usage_of(command));
+  usage_error(out, "unknown_board", store::format(kUnknownBoard, tree_name, board.c_str()),
+              usage_of(command), {board});
   return out.finish(kUsageError);
 }
 
 int run_command_line(const std::vector<std::string>& words) {
   const ParsedCommandLine parsed = parse_command_line(words);
-  const bool json = parsed.arguments && parsed.arguments->json;
-  CommandOutput out(json, parsed.log_file, command_text(words));
+  CommandOutput out(parsed.command, arguments_text(words), {parsed.json, false, parsed.log_file});
   if (!parsed.arguments) {
-    usage_error(out, parsed.error, parsed.usage);
+    std::vector<std::string> args;
+    if (!parsed.suggestion.empty()) args.push_back(parsed.suggestion);
+    usage_error(out, parsed.error_code, parsed.error, parsed.usage, args);
     return out.finish(kUsageError);
   }
   const Arguments& arguments = *parsed.arguments;
+  out.set_options({arguments.json, arguments.verbose, arguments.log_file, arguments.dry_run});
+  if (arguments.help || arguments.command == Command::help) {
+    const Command on = arguments.command == Command::help
+                           ? arguments.help_on.value_or(Command::help)
+                           : arguments.command;
+    platform::print(arguments.command == Command::help && !arguments.help_on ? general_help()
+                                                                             : help_of(on));
+    platform::flush_standard_output();
+    return kDone;
+  }
+  // Ctrl-C or a SIGTERM lets the run finish or roll itself back; the
+  // output then says so and ends with 128 + the signal (CommandOutput::finish).
+  platform::hold_ending_signals();
   switch (arguments.command) {
     case Command::list:
       return run_list(arguments, out);

@@ -1,17 +1,27 @@
 // Where a command's words go. The result in the system's language goes to
-// standard output as lines; with --json standard output holds only the one
-// JSON object instead. Notices, refusals and errors are lines on standard
-// error either way, never a box and never a wait. With --log FILE one line
-// per run is appended to FILE: local time, the command, the exit code and
-// the run's summary, in the encoding of standard output.
+// standard output as lines (a short report; --verbose adds the details);
+// with --json standard output holds only the one JSON object instead.
+// Messages (notices, refusals, errors) are lines on standard error either
+// way, never a box and never a wait, and each is kept with its code and
+// arguments for the JSON object. Human text is in the locale's codeset,
+// UTF-8 where that codeset cannot hold Japanese.
 //
-//   2026-12-21 03:00:01 prune NEWS --keep 1000: 0 1200 個のメッセージを削除しました
+// Every command's JSON object has the same envelope:
+//
+//   {"command":"prune","version":"1.31.1","exit_code":0,
+//    "started":"2027-01-04T03:00:01+09:00","finished":"2027-01-04T03:00:02+09:00",
+//    "messages":[{"code":"cannot_open","args":["A:\\..."],"text":"..."}],"boards":[{...}],
+//    ...the command's own members}
+//
+// With --log FILE one line per command is appended to FILE, always UTF-8, in
+// a stable key=value form:
+//
+//   time=2027-01-04T03:00:02+09:00 command=prune exit_code=0 boards=1
+//   arguments="NEWS --keep 1000" summary="NEWS: 1200 個のメッセージを削除しました"
 //
 // A write to standard output or standard error that fails (a closed pipe, a
 // full disk) changes nothing of the run and its exit code; the log line then
-// ends by naming the stream that lost some of the report:
-//
-//   ... 0 1200 個のメッセージを削除しました (報告は不完全です: 標準出力に書き込めませんでした)
+// ends with lost=output, lost=error or lost=output,error.
 #pragma once
 
 #include <string>
@@ -20,35 +30,55 @@
 
 namespace maint::commands {
 
+struct OutputOptions {
+  bool json = false;
+  bool verbose = false;
+  std::string log_file;  // empty: no log
+  bool dry_run = false;
+};
+
 class CommandOutput {
  public:
-  CommandOutput(bool json, std::string log_file, std::string command_text);
+  // `command` is the command's name ("prune"), `arguments` the words after it.
+  CommandOutput(std::string command, std::string arguments, OutputOptions options);
 
-  bool json() const { return json_; }
+  bool json() const { return options_.json; }
+  bool verbose() const { return options_.verbose; }
+  bool dry_run() const { return options_.dry_run; }
+  void set_command(std::string command) { command_ = std::move(command); }
+  void set_options(OutputOptions options) { options_ = std::move(options); }
+
   // One line of the result (Shift-JIS, no line end); left out with --json.
   void line(std::string_view sjis);
-  // One line on standard error (Shift-JIS, no line end). It is the log's
-  // summary unless a summary is set.
-  void notice(std::string_view sjis);
-  // The JSON object printed at the end with --json.
-  void set_json(std::string object) { json_object_ = std::move(object); }
-  // The lines written on standard error so far (from the one numbered
-  // `from` on), as a JSON array of strings, and how many there are.
+  // A line of the details, printed only with --verbose (and never with --json).
+  void detail(std::string_view sjis);
+  // A message: "KZM: text" on standard error and an entry of "messages".
+  // The first one is the log's summary unless a summary is set.
+  void message(std::string_view code, std::vector<std::string> args, std::string_view sjis);
+  // The messages from the one numbered `from` on, as a JSON array.
   std::string messages_json(std::size_t from = 0) const;
-  std::size_t message_count() const { return notices_.size(); }
+  std::size_t message_count() const { return messages_.size(); }
+
+  // One object of "boards".
+  void add_board(std::string json_object) { boards_.push_back(std::move(json_object)); }
+  // A member of the command's own after the envelope's ("findings":[...]).
+  void add_member(std::string_view key, std::string_view json);
   // The text of the log line (Shift-JIS).
   void set_summary(std::string sjis) { summary_ = std::move(sjis); }
 
-  // Prints the JSON object, appends the log line and flushes; returns the
-  // exit code. With --json and no object set (a refusal before the result),
-  // the object is {"result":"refused","exit_code":3,"messages":[...]} with
-  // the lines of standard error; a usage error prints none.
+  // Prints the JSON object (not after a usage error, whose line is all),
+  // appends the log line and flushes; returns the exit code.
   int finish(int exit_code);
 
  private:
-  bool json_;
-  std::string log_file_, command_text_, json_object_, summary_;
-  std::vector<std::string> notices_;  // as JSON strings
+  std::string command_, arguments_, started_;
+  OutputOptions options_;
+  std::string summary_, members_;
+  std::vector<std::string> boards_;
+  std::vector<std::string> messages_;  // as JSON objects
 };
+
+// The local time now in ISO 8601 with its offset ("2027-01-04T03:00:01+09:00").
+std::string iso_time_now();
 
 }  // namespace maint::commands

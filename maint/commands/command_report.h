@@ -1,11 +1,8 @@
-// The command line's face of a maintenance run: each step's title is a line
-// on standard error as it begins, every notice and error a line on standard
-// error too (never a box, never a wait), kept as JSON entries for the
-// command's object.
+// The command line's face of a maintenance run: every notice and error a line
+// on standard error (never a box, never a wait) and an entry of the command's
+// "messages" with the engine's code and arguments; each step's title a line
+// on standard error as it begins, with --verbose only.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "maint/commands/command_output.h"
 #include "maint/engine/maintenance_report.h"
@@ -22,14 +19,10 @@ class CommandReport : public engine::Reporter {
   void notice(const engine::Message& message) override;
   void error(const engine::Message& message) override;
 
-  // [{"kind":"error","code":"cannot_open","args":[...],"text":"..."}, ...]
-  std::string json_messages() const;
   bool had_error() const { return errors_ > 0; }
 
  private:
-  void say(const char* kind, const engine::Message& message);
   CommandOutput& out_;
-  std::vector<std::string> entries_;
   int errors_ = 0;
 };
 

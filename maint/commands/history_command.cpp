@@ -32,9 +32,9 @@ std::string iso_time(std::int64_t seconds) {
 
 }  // namespace
 
-int run_history(const Arguments&, CommandOutput& out) {
+int run_history(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::home)) return out.finish(refused);
+  if (int refused = open_home(home, out, Needs::home, arguments)) return out.finish(refused);
   MaintenanceRecords records;
   load_configuration(records);
   const std::vector<HistoryRecord> history = read_history(home.dos);
@@ -58,12 +58,8 @@ int run_history(const Arguments&, CommandOutput& out) {
   }
   if (history.empty()) out.line(kNoHistory);
   out.line(store::format(kTotal, total));
-  out.set_json(JsonObject()
-                   .text("command", "history")
-                   .number("exit_code", kDone)
-                   .raw("records", json_array(json))
-                   .number("kept_bytes", total)
-                   .str());
+  out.add_member("records", json_array(json));
+  out.add_member("kept_bytes", std::to_string(total));
   return out.finish(kDone);
 }
 

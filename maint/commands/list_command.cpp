@@ -2,7 +2,9 @@
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
 #include "maint/commands/json.h"
+#include "maint/commands/missing_paths.h"
 #include "maint/engine/maintenance_texts.h"
+#include "store/board_directory.h"
 #include "store/format.h"
 
 namespace maint::commands {
@@ -12,13 +14,28 @@ namespace {
 constexpr const char* kMessageHeading = texts::kMessageBoards;
 constexpr const char* kFileHeading = texts::kFileBoards;
 constexpr const char* kSummary = "メッセージボード %d 個、ファイルボード %d 個";
+constexpr const char* kSummaryMissing =
+    "メッセージボード %d 個、ファイルボード %d 個、ディレクトリのないボード %d 個";
+constexpr const char* kMissingMark = "  ※ディレクトリがありません";
 
 std::string without_trailing_blanks(std::string line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
 
-std::string json_lines(const std::vector<BoardListLine>& lines) {
+// The directory a board's files are in, when it is missing (trees have none).
+std::optional<std::string> missing_directory(const BoardListLine& line, store::BoardKind kind,
+                                             MaintenanceRecords& records) {
+  if (line.is_tree) return std::nullopt;
+  const std::string directory =
+      kind == store::BoardKind::message
+          ? store::message_board_path(records.message_boards[line.number], "")
+          : store::file_board_path(records.file_boards[line.number], "");
+  return missing_board_directory(directory);
+}
+
+std::string json_lines(const std::vector<BoardListLine>& lines, store::BoardKind kind,
+                       MaintenanceRecords& records) {
   std::vector<std::string> values;
   for (const BoardListLine& line : lines) {
     JsonObject o;
@@ -32,6 +49,10 @@ std::string json_lines(const std::vector<BoardListLine>& lines) {
       o.null("count");
     else
       o.number("count", line.count);
+    if (auto missing = missing_directory(line, kind, records))
+      o.text("missing", *missing);
+    else
+      o.null("missing");
     values.push_back(o.str());
   }
   return json_array(values);
@@ -43,27 +64,42 @@ int boards_of(const std::vector<BoardListLine>& lines) {
   return n;
 }
 
+// The tree's lines, a board without its directory marked; how many are.
+int print_lines(const std::vector<BoardListLine>& lines, store::BoardKind kind,
+                MaintenanceRecords& records, CommandOutput& out) {
+  int missing_count = 0;
+  for (const BoardListLine& line : lines) {
+    std::string text = without_trailing_blanks(screen_line(line, kind));
+    if (auto missing = missing_directory(line, kind, records)) {
+      text += kMissingMark;
+      out.message("missing_directory", {line.label}, *missing);
+      ++missing_count;
+    }
+    out.line(text);
+  }
+  return missing_count;
+}
+
 }  // namespace
 
-int run_list(const Arguments&, CommandOutput& out) {
+int run_list(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::configuration)) return out.finish(refused);
-  const std::vector<BoardListLine> messages = message_board_list(home.records->message_boards);
-  const std::vector<BoardListLine> files = file_board_list(home.records->file_boards);
+  if (int refused = open_home(home, out, Needs::configuration, arguments))
+    return out.finish(refused);
+  MaintenanceRecords& records = *home.records;
+  const std::vector<BoardListLine> messages = message_board_list(records.message_boards);
+  const std::vector<BoardListLine> files = file_board_list(records.file_boards);
   out.line(kMessageHeading);
-  for (const BoardListLine& line : messages)
-    out.line(without_trailing_blanks(screen_line(line, store::BoardKind::message)));
+  int missing = print_lines(messages, store::BoardKind::message, records, out);
   out.line("");
   out.line(kFileHeading);
-  for (const BoardListLine& line : files)
-    out.line(without_trailing_blanks(screen_line(line, store::BoardKind::file)));
-  out.set_json(JsonObject()
-                   .text("home", home.dos)
-                   .raw("message_boards", json_lines(messages))
-                   .raw("file_boards", json_lines(files))
-                   .str());
-  out.set_summary(store::format(kSummary, boards_of(messages), boards_of(files)));
-  return out.finish(kDone);
+  missing += print_lines(files, store::BoardKind::file, records, out);
+  out.add_member("home", json_string(home.dos));
+  out.add_member("message_boards", json_lines(messages, store::BoardKind::message, records));
+  out.add_member("file_boards", json_lines(files, store::BoardKind::file, records));
+  out.set_summary(store::format(missing ? kSummaryMissing : kSummary, boards_of(messages),
+                                boards_of(files), missing));
+  return out.finish(missing ? kFindings : kDone);
 }
 
 }  // namespace maint::commands

@@ -1,6 +1,7 @@
-// A prune or a compaction run from the command line: what the run did (or,
-// for a dry run, would do) as the command reports it, in lines and in JSON.
-// The work itself is the maintenance engine's, the same as the screens'.
+// A prune or a compaction run from the command line: the run (or, for a dry
+// run, what it would do) and its report, one line and one JSON object per
+// board (board_report.h). The work itself is the maintenance engine's, the
+// same as the screens'.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "maint/commands/board_report.h"
 #include "maint/commands/command_line.h"
 #include "maint/commands/command_output.h"
 #include "maint/commands/json.h"
@@ -19,39 +21,24 @@
 
 namespace maint::commands {
 
-// A message board before the run.
-struct PruneSummary {
-  int board = 0;
-  std::string label;
-  int first_number = 0, last_number = 0;  // 0: no messages
-  int count = 0;
-};
-
-// {"command":"prune","dry_run":false,"result":"nothing","exit_code":0,
-//  "board":3,"label":"MESS003","count":40,"removed":0}
-std::string nothing_to_prune_json(const PruneSummary& board, bool dry_run);
-
 // Removes (dry run: reports) the n oldest messages of the board, 1 <= n <=
 // its count; returns the exit code.
 int prune_board(MaintenanceRecords& records, int board, int n, bool dry_run, CommandOutput& out);
 
-// One board of a command: its exit code, its JSON object and the line that
-// said what was done (empty when nothing was).
+// One board of a command: its exit code and the line that said what was
+// done (empty when nothing was); its JSON object is the output's.
 struct BoardRun {
   int code = kDone;
-  std::string json;
   std::string summary;
 };
 
 // A command over several boards: one journal for all of them (one undo
-// gives back the whole command), one JSON object per board, the worst exit
-// code of its boards. A board that is refused changes nothing and the others
-// go on; one that fails part-way takes back the whole command, and the rest
-// are not begun.
+// gives back the whole command), one JSON object per board (the output's
+// "boards"), the worst exit code of its boards. A board that is refused changes nothing and the
+// others go on; one that fails part-way takes back the whole command, and the rest are not begun.
 struct BatchRun {
   explicit BatchRun(const std::string& home) : journal(home) {}
   RunJournal journal;
-  std::vector<std::string> boards;  // JSON objects
   int code = kDone;
   int pruned = 0, removed = 0, compacted = 0;
   std::string last_summary;  // the last board's line
@@ -76,20 +63,19 @@ void prune_into(MaintenanceRecords& records,
                 bool dry_run, CommandOutput& out, BatchRun& batch);
 
 // The compaction (dry run: the forecast) of each of the file boards, in
-// order, as one batch.
+// order, as one batch; with `leftovers` each also loses the numbered files
+// that no entry names.
 void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
-                  CommandOutput& out, BatchRun& batch);
+                  CommandOutput& out, BatchRun& batch, bool leftovers = false);
 
-// {"command":..., "all":true, "dry_run":..., "result":..., "exit_code":...,
-//  "boards_pruned":..., "removed":..., "boards_compacted":..., "boards":[...],
-//  "messages":[...]} of a batch.
-JsonObject batch_json(const char* command, bool dry_run, const BatchRun& batch,
-                      const CommandOutput& out);
+// "all":true, "boards_pruned", "removed" and "boards_compacted" of a batch,
+// as members of the command's object.
+void add_batch_members(const BatchRun& batch, CommandOutput& out);
 
 // Compacts (dry run: reports) the file boards, in order, as one command;
 // returns the exit code.
 int compact_boards(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
-                   CommandOutput& out);
+                   CommandOutput& out, bool leftovers = false);
 
 // An unfinished or unreadable journal of an earlier run: its line, and
 // kRefused; 0 when a run may start.

@@ -7,10 +7,12 @@
 #include "maint/commands/commands.h"
 #include "maint/commands/json.h"
 #include "maint/commands/maintenance_runs.h"
+#include "maint/commands/missing_paths.h"
 #include "maint/commands/prune_count.h"
 #include "maint/engine/maintenance_texts.h"
 #include "platform/home.h"
 #include "platform/standard_output.h"
+#include "store/board_directory.h"
 #include "store/format.h"
 #include "store/message_board_store.h"
 
@@ -19,9 +21,7 @@ namespace maint::commands {
 namespace {
 
 constexpr const char* kMessageBoard = texts::kMessageBoards;
-using texts::kNoMessages;
 constexpr const char* kTreeNotice = texts::kMessageTreeNotice;
-constexpr const char* kNothingToRemove = "削除するメッセージはありません";
 constexpr const char* kRemovedAll = "%d 個のメッセージボードから %d 個のメッセージを削除しました";
 constexpr const char* kWouldRemoveAll = "%d 個のメッセージボードから %d 個のメッセージを削除します";
 
@@ -42,7 +42,7 @@ int prune_every_board(MaintenanceRecords& records, const Arguments& arguments, C
     out.line(summary);
     out.set_summary(summary);
   }
-  out.set_json(batch_json("prune", arguments.dry_run, batch, out).str());
+  add_batch_members(batch, out);
   return batch.code;
 }
 
@@ -50,7 +50,8 @@ int prune_every_board(MaintenanceRecords& records, const Arguments& arguments, C
 
 int run_prune(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::configuration)) return out.finish(refused);
+  if (int refused = open_home(home, out, Needs::configuration, arguments))
+    return out.finish(refused);
   MaintenanceRecords& records = *home.records;
   if (arguments.all) return out.finish(prune_every_board(records, arguments, out));
   const int number =
@@ -59,32 +60,37 @@ int run_prune(const Arguments& arguments, CommandOutput& out) {
     return unknown_board(out, kMessageBoard, arguments.boards.front(), Command::prune);
   store::MessageBoardRecord& board = records.message_boards[number];
   if (board.is_tree) {
-    out.notice(std::string("KZM: ") + kTreeNotice);
+    out.message("tree", {board.label.str()}, kTreeNotice);
     platform::print_error(std::string(usage_of(Command::prune)) + "\n");
     return out.finish(kUsageError);
   }
-  if (const std::optional<std::string> problem = unreadable_message_headers(board)) {
-    out.notice(*problem);
+  const PruneSummary summary{number, board.label.str(), board.first_number, board.last_number,
+                             board.message_count()};
+  // A board whose directory is missing is no empty board: named with the
+  // host path and the drive's variable.
+  const std::string directory = store::message_board_path(board, "");
+  if (auto missing = missing_board_directory(directory)) {
+    out.message("missing_directory", {directory}, *missing);
+    report_pruned_board({summary}, "refused", 0, out);
     return out.finish(kRefused);
   }
-  PruneSummary summary{number, board.label.str(), board.first_number, board.last_number,
-                       board.message_count()};
+  if (const std::optional<std::string> problem = unreadable_message_headers(board)) {
+    out.message("cannot_open", {store::message_header_path(board)}, *problem);
+    report_pruned_board({summary}, "refused", 0, out);
+    return out.finish(kRefused);
+  }
   if (board.first_number == 0) {
-    out.line(kNoMessages);
-    out.set_summary(kNoMessages);
-    out.set_json(nothing_to_prune_json(summary, arguments.dry_run));
+    out.set_summary(report_pruned_board({summary}, "nothing", 0, out));
     return out.finish(kDone);
   }
   const RemovalCount n = removal_count(board, arguments);
   if (!n.error.empty()) {
-    out.notice(n.error);
+    out.message("usage", {}, n.error.starts_with("KZM: ") ? n.error.substr(5) : n.error);
     platform::print_error(std::string(usage_of(Command::prune)) + "\n");
     return out.finish(kUsageError);
   }
   if (n.n == 0) {
-    out.line(kNothingToRemove);
-    out.set_summary(kNothingToRemove);
-    out.set_json(nothing_to_prune_json(summary, arguments.dry_run));
+    out.set_summary(report_pruned_board({summary}, "nothing", 0, out));
     return out.finish(kDone);
   }
   return out.finish(prune_board(records, number, n.n, arguments.dry_run, out));

@@ -7,6 +7,7 @@
 
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
+#include "maint/commands/json.h"
 #include "maint/commands/maintenance_runs.h"
 #include "maint/commands/prune_count.h"
 #include "maint/engine/policy_file.h"
@@ -19,11 +20,11 @@ namespace maint::commands {
 
 namespace {
 
-constexpr const char* kUnreadable = "KZM: %s が読めません";
-constexpr const char* kLineError = "KZM: %s %d 行目: %s";
-constexpr const char* kFileError = "KZM: %s: %s";
+constexpr const char* kUnreadable = "%s が読めません";
+constexpr const char* kLineError = "%s %d 行目: %s";
+constexpr const char* kFileError = "%s: %s";
 constexpr const char* kMatchesNone = "[board %s] はどのボードにも当てはまりません";
-constexpr const char* kNothingRefused = "KZM: %s に誤りがあるので何もしません";
+constexpr const char* kNothingRefused = "%s に誤りがあるので何もしません";
 constexpr const char* kRan =
     "%d 個のメッセージボードから %d 個のメッセージを削除し、%d 個のファイルボードを詰めました";
 constexpr const char* kWouldDo =
@@ -68,10 +69,11 @@ bool refuse_policy(const Policy& policy, const std::vector<PolicyError>& errors,
   std::stable_sort(said.begin(), said.end(),
                    [](const PolicyError& a, const PolicyError& b) { return a.line < b.line; });
   for (const PolicyError& e : said)
-    out.notice(e.line == 0 ? store::format(kFileError, name.c_str(), e.text.c_str())
-                           : store::format(kLineError, name.c_str(), e.line, e.text.c_str()));
+    out.message("policy", {name, std::to_string(e.line), e.text},
+                e.line == 0 ? store::format(kFileError, name.c_str(), e.text.c_str())
+                            : store::format(kLineError, name.c_str(), e.line, e.text.c_str()));
   if (errors.empty()) return false;
-  out.notice(store::format(kNothingRefused, name.c_str()));
+  out.message("policy_refused", {name}, store::format(kNothingRefused, name.c_str()));
   return true;
 }
 
@@ -92,13 +94,14 @@ RemovalCount policy_count(const BoardPolicy& rules, const store::MessageBoardRec
 
 int run_policy(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::configuration)) return out.finish(refused);
+  if (int refused = open_home(home, out, Needs::configuration, arguments))
+    return out.finish(refused);
   MaintenanceRecords& records = *home.records;
   const std::string given = arguments.boards.empty() ? "" : arguments.boards.front();
   const std::string name = given.empty() ? store::path_join(home.dos, kPolicyFileName) : given;
   const std::optional<std::string> bytes = policy_bytes(given, home.dos);
   if (!bytes) {
-    out.notice(store::format(kUnreadable, name.c_str()));
+    out.message("policy_unreadable", {name}, store::format(kUnreadable, name.c_str()));
     return out.finish(kRefused);
   }
   std::vector<PolicyError> errors;
@@ -126,7 +129,8 @@ int run_policy(const Arguments& arguments, CommandOutput& out) {
     out.line(summary);
     out.set_summary(summary);
   }
-  out.set_json(batch_json("run", arguments.dry_run, batch, out).text("policy", name).str());
+  add_batch_members(batch, out);
+  out.add_member("policy", json_string(name));
   return out.finish(batch.code);
 }
 

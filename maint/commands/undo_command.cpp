@@ -10,10 +10,9 @@ namespace maint::commands {
 
 namespace {
 
-constexpr const char* kNothingToUndo = "KZM: 元に戻せるメンテナンスの記録がありません";
-constexpr const char* kUnreadable = "KZM: %s";
-constexpr const char* kChanged = "KZM: %s は実行後に変更されているので戻しません";
-constexpr const char* kFailed = "KZM: %s を戻せませんでした (KZM.JNL は残してあります)";
+constexpr const char* kNothingToUndo = "元に戻せるメンテナンスの記録がありません";
+constexpr const char* kChanged = "%s は実行後に変更されているので戻しません";
+constexpr const char* kFailed = "%s を戻せませんでした (KZM.JNL は残してあります)";
 constexpr const char* kWouldRestore = "%s (%s 開始%s) を元に戻します";
 constexpr const char* kRestored = "%s (%s 開始%s) を元に戻しました";
 constexpr const char* kCutOff = "、途中で終了";
@@ -28,7 +27,7 @@ std::string json_texts(const std::vector<std::string>& texts) {
 
 int run_undo(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::home)) return out.finish(refused);
+  if (int refused = open_home(home, out, Needs::home, arguments)) return out.finish(refused);
   MaintenanceRecords records;
   load_configuration(records);
   const UndoOutcome outcome = undo_last_run(home.dos, arguments.dry_run, records);
@@ -42,19 +41,20 @@ int run_undo(const Arguments& arguments, CommandOutput& out) {
       .raw("changed", json_texts(outcome.changed));
   switch (outcome.result) {
     case Result::nothing_to_undo:
-      out.notice(kNothingToUndo);
+      out.message("nothing_to_undo", {}, kNothingToUndo);
       return out.finish(kRefused);
     case Result::unreadable:
-      out.notice(store::format(kUnreadable, outcome.problem.c_str()));
+      out.message("journal", {outcome.problem}, outcome.problem);
       return out.finish(kRefused);
     case Result::changed:
       for (const std::string& path : outcome.changed)
-        out.notice(store::format(kChanged, path.c_str()));
-      out.set_json(json.text("result", "changed").str());
+        out.message("changed", {path}, store::format(kChanged, path.c_str()));
+      out.add_board(json.text("result", "changed").str());
       return out.finish(kRefused);
     case Result::failed:
-      out.notice(store::format(kFailed, outcome.problem.c_str()));
-      out.set_json(json.text("result", "failed").str());
+      out.message("undo_failed", {outcome.problem},
+                  store::format(kFailed, outcome.problem.c_str()));
+      out.add_board(json.text("result", "failed").str());
       return out.finish(kFailedPartWay);
     case Result::done:
       break;
@@ -65,7 +65,7 @@ int run_undo(const Arguments& arguments, CommandOutput& out) {
   out.line(said);
   for (const std::string& path : outcome.files) out.line("  " + path);
   out.set_summary(said);
-  out.set_json(json.text("result", arguments.dry_run ? "would_restore" : "restored").str());
+  out.add_board(json.text("result", arguments.dry_run ? "would_restore" : "restored").str());
   return out.finish(kDone);
 }
 

@@ -151,9 +151,32 @@ CheckResult check_home(std::string_view home, std::span<const BoardRef> boards) 
   return result;
 }
 
-int check_exit_code(const CheckResult& result) {
+Weight weight_of(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::body_missing:
+    case FindingKind::comment_missing:
+    case FindingKind::leftover_file:
+      return Weight::notice;
+    default:
+      return Weight::damage;
+  }
+}
+
+int damage_count(const CheckResult& result) {
+  int n = 0;
+  for (const Finding& finding : result.findings) n += weight_of(finding.kind) == Weight::damage;
+  return n;
+}
+
+int notice_count(const CheckResult& result) {
+  return static_cast<int>(result.findings.size()) - damage_count(result);
+}
+
+int check_exit_code(const CheckResult& result, bool strict) {
   if (!result.problems.empty()) return 3;
-  return result.findings.empty() ? 0 : 1;
+  return (strict ? result.findings.size() : static_cast<std::size_t>(damage_count(result))) == 0
+             ? 0
+             : 1;
 }
 
 }  // namespace maint::engine

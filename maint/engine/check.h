@@ -6,7 +6,7 @@
 //
 //   maint::engine::CheckResult result = maint::engine::check_home("A:\\BBS");
 //   for (const auto& finding : result.findings) print(finding_line(finding));
-//   return check_exit_code(result);  // 0 clean, 1 findings, 3 not checked
+//   return check_exit_code(result);  // 0 clean or notices only, 1 damage, 3 not checked
 //
 // What is checked, per board in scope:
 // - the tree files: a record file shorter than its 256 records, the chain
@@ -28,22 +28,24 @@
 //   entry that stands for the list's entry, numbered files that no live entry
 //   owns, and index files that are no readable files;
 // - ID.DAT: a whole number of records, each carrying its own number (or the
-//   blank record's -2), and every read pointer of a message board in scope
-//   between 0 and the board's message count.
+//   blank record's -2) and a user ID that no other record carries, and every
+//   read pointer of a message board in scope between 0 and the board's
+//   message count.
 // A missing header file, MTEXT.DAT of a board without messages, or ID.DAT is
 // no finding: the host creates them with the first message, file or user.
 //
 // The JSON form of a result (render_check_json) is one object:
 //
-//   {"home": "A:\\BBS", "result": "findings", "exit_code": 1,
+//   {"home": "A:\\BBS", "result": "damage", "exit_code": 1, "damage": 1, "notices": 0,
 //    "checked": {"message_boards": 5, "file_boards": 5, "users": 20},
 //    "findings": [{"kind": "number_sequence", "area": "message_board",
 //                  "board": 3, "label": "MESS003", "record": 12,
 //                  "file": "MHEADER.DAT", "field": "message_number",
-//                  "found": "15", "expected": "13"}],
+//                  "found": "15", "expected": "13", "weight": "damage"}],
 //    "problems": []}
 //
-// "result" is "clean", "findings" or "unchecked"; "kind" is a finding code
+// "result" is "clean", "notices", "damage" or "unchecked"; "weight" is
+// "damage" or "notice"; "kind" is a finding code
 // below, "area" one of "message_tree", "file_tree", "message_board",
 // "file_board", "user_file"; "board" is a place 0-255 or null; "record" is
 // what the area counts (the record or chain word of a tree file, the header
@@ -97,10 +99,18 @@ enum class FindingKind {
   leftover_file,       // a numbered file (or .$$$ scratch copy) no live entry owns
   index_file,          // FILENAME.FDR, ID.FDR or COMMENT.FDR that cannot be read
   // ID.DAT.
-  user_file_size,  // no whole number of 2048-byte records
-  user_number,     // a record carrying another number than its position
-  read_pointer,    // a read pointer outside 0 and the board's message count
+  user_file_size,     // no whole number of 2048-byte records
+  user_number,        // a record carrying another number than its position
+  read_pointer,       // a read pointer outside 0 and the board's message count
+  user_id_duplicate,  // a user ID that an earlier record has too (expected: that record)
 };
+
+// What a finding weighs: damage breaks the tools or the host; a notice is
+// what maintenance tidies (an entry whose body or comment has gone, which a
+// compaction drops or clears; a numbered file no entry owns, which
+// "compact --leftovers" removes).
+enum class Weight { damage, notice };
+Weight weight_of(FindingKind kind);
 
 enum class Area { message_tree, file_tree, message_board, file_board, user_file };
 
@@ -144,8 +154,12 @@ struct BoardRef {
 // every free board that has a directory, and all of ID.DAT.
 CheckResult check_home(std::string_view home, std::span<const BoardRef> boards = {});
 
-// 0 nothing found, 1 something found, 3 the home could not be checked.
-int check_exit_code(const CheckResult& result);
+// 0 no damage found (notices count as damage when strict), 1 damage found,
+// 3 the home could not be checked.
+int check_exit_code(const CheckResult& result, bool strict = false);
+// How many of the findings are damage, and how many notices.
+int damage_count(const CheckResult& result);
+int notice_count(const CheckResult& result);
 
 const char* finding_code(FindingKind kind);
 const char* area_code(Area area);
@@ -156,7 +170,8 @@ const char* area_code(Area area);
 std::string finding_line(const Finding& finding);
 // "%s がオープンできません" with the path.
 std::string problem_line(const CheckProblem& problem);
-// The whole result as one JSON object (UTF-8, one line).
-std::string render_check_json(const CheckResult& result);
+// The whole result as one JSON object (UTF-8, one line); its exit code as
+// check_exit_code gives it.
+std::string render_check_json(const CheckResult& result, bool strict = false);
 
 }  // namespace maint::engine

@@ -49,8 +49,10 @@ constexpr KindText kKindTexts[] = {
     {"user_file_size", "ＩＤファイルの長さがレコードの長さの倍数ではありません"},
     {"user_number", "ユーザー番号がレコードの位置と違います"},
     {"read_pointer", "既読ポインタが範囲の外です"},
+    {"user_id_duplicate", "ユーザーＩＤが他のレコードと同じです"},
 };
-static_assert(std::size(kKindTexts) == static_cast<std::size_t>(FindingKind::read_pointer) + 1);
+static_assert(std::size(kKindTexts) ==
+              static_cast<std::size_t>(FindingKind::user_id_duplicate) + 1);
 
 const KindText& text_of(FindingKind kind) {
   return kKindTexts[static_cast<std::size_t>(kind)];
@@ -158,13 +160,17 @@ std::string problem_line(const CheckProblem& problem) {
   return store::format(maint::texts::kCannotOpen, problem.path.c_str());
 }
 
-std::string render_check_json(const CheckResult& result) {
-  const int exit_code = check_exit_code(result);
+std::string render_check_json(const CheckResult& result, bool strict) {
+  const int exit_code = check_exit_code(result, strict);
   std::string out = "{\"home\":";
   append_json_string(out, result.home);
   out += ",\"result\":";
-  out += exit_code == 0 ? "\"clean\"" : exit_code == 1 ? "\"findings\"" : "\"unchecked\"";
+  out += !result.problems.empty()   ? "\"unchecked\""
+         : damage_count(result) > 0 ? "\"damage\""
+         : result.findings.empty()  ? "\"clean\""
+                                    : "\"notices\"";
   out += ",\"exit_code\":" + std::to_string(exit_code);
+  out += store::format(",\"damage\":%d,\"notices\":%d", damage_count(result), notice_count(result));
   out += store::format(",\"checked\":{\"message_boards\":%d,\"file_boards\":%d,\"users\":%d}",
                        result.message_boards_checked, result.file_boards_checked,
                        result.users_checked);
@@ -190,7 +196,8 @@ std::string render_check_json(const CheckResult& result) {
     append_json_string(out, f.found);
     out += ",\"expected\":";
     append_json_string(out, f.expected);
-    out += '}';
+    out +=
+        weight_of(f.kind) == Weight::damage ? ",\"weight\":\"damage\"}" : ",\"weight\":\"notice\"}";
   }
   out += "],\"problems\":[";
   for (std::size_t i = 0; i < result.problems.size(); ++i) {

@@ -172,7 +172,7 @@ TEST(MaintenanceProgram, BrokenSystemRecordEndsWith255BeforeTheScreen) {
   testing_support::TempTree tree;
   tree.write_file("KZ.BIN", std::string(2047, '\0'));  // one byte short
   const std::string command = "cd " + tree.root() + " && env -i LANG=C KZ_HOME=" + tree.root() +
-                              " " + KZM_PATH + " </dev/null 2>&1";
+                              " " + KZM_PATH + " </dev/null 2>" + tree.path("err");
   FILE* program = popen(command.c_str(), "r");
   ASSERT_NE(program, nullptr);
   std::string output;
@@ -181,6 +181,9 @@ TEST(MaintenanceProgram, BrokenSystemRecordEndsWith255BeforeTheScreen) {
     output.append(buffer, got);
   const int status = pclose(program);
   EXPECT_EQ(ScreenText{output}, "KZ.BIN が異常です\nKZS で KZ.BIN を作ってください\n"_sjis);
+  // Standard error names the file it read, so that a wrong KZ_HOME shows.
+  EXPECT_NE(testing_support::read_host_file(tree.path("err")).find(tree.root() + "/KZ.BIN"),
+            std::string::npos);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
 }

@@ -400,6 +400,9 @@ const Damage kDamages[] = {
      },
      are({"read_pointer user_file 3 2 read_pointers 31 0-30",
           "read_pointer user_file 6 6 read_pointers -1 0-30"})},
+    {"a user ID that an earlier record has",
+     [](CheckTest& h) { h.put_user(5, 4 + 4, 4, 0x33303030); },  // "ZOAN0005" to "ZOAN0003"
+     are({"user_id_duplicate user_file -1 5 user_id ZOAN0003 3"})},
 };
 
 TEST_F(CheckTest, EachDamageGivesItsFinding) {
@@ -412,12 +415,15 @@ TEST_F(CheckTest, EachDamageGivesItsFinding) {
     d.damage(*this);
     CheckResult result = check_home("A:\\BBS");
     EXPECT_EQ(briefs(result, d.ignored), expected);
-    EXPECT_EQ(maint::engine::check_exit_code(result), 1);
+    // Damage gives 1; what maintenance tidies only with --strict.
+    EXPECT_EQ(maint::engine::check_exit_code(result, true), 1);
+    EXPECT_EQ(maint::engine::check_exit_code(result), maint::engine::damage_count(result) > 0);
     for (const Finding& f : result.findings) kinds.insert(maint::engine::finding_code(f.kind));
     fs::remove_all(summary_.drive_root);
     fs::rename(copy, summary_.drive_root);
   }
-  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(maint::engine::FindingKind::read_pointer) + 1);
+  EXPECT_EQ(kinds.size(),
+            static_cast<std::size_t>(maint::engine::FindingKind::user_id_duplicate) + 1);
 }
 
 namespace fs_snapshot {
@@ -480,11 +486,12 @@ TEST_F(CheckTest, AHomeWithoutItsRecordFilesCannotBeChecked) {
   CheckResult result = check_home("A:\\BBS");
   EXPECT_EQ(result.problems, std::vector<maint::engine::CheckProblem>{{"A:\\BBS\\FBOARD.BIN"}});
   EXPECT_EQ(maint::engine::check_exit_code(result), 3);
-  EXPECT_EQ(maint::engine::render_check_json(result),
-            "{\"home\":\"A:\\\\BBS\",\"result\":\"unchecked\",\"exit_code\":3,"
-            "\"checked\":{\"message_boards\":0,\"file_boards\":0,\"users\":0},"
-            "\"findings\":[],\"problems\":[{\"kind\":\"cannot_open\","
-            "\"file\":\"A:\\\\BBS\\\\FBOARD.BIN\"}]}");
+  EXPECT_EQ(
+      maint::engine::render_check_json(result),
+      "{\"home\":\"A:\\\\BBS\",\"result\":\"unchecked\",\"exit_code\":3,"
+      "\"damage\":0,\"notices\":0,\"checked\":{\"message_boards\":0,\"file_boards\":0,\"users\":0},"
+      "\"findings\":[],\"problems\":[{\"kind\":\"cannot_open\","
+      "\"file\":\"A:\\\\BBS\\\\FBOARD.BIN\"}]}");
   EXPECT_EQ(maint::engine::problem_line(result.problems[0]),
             "A:\\BBS\\FBOARD.BIN がオープンできません");
 }
@@ -562,19 +569,38 @@ TEST(CheckReport, FindingsReadAsLinesAndAsJson) {
   // JSON texts are UTF-8.
   const std::string utf8_label = "a\\\"b\\\\" + platform::sjis_to_utf8("ボード");
   EXPECT_EQ(maint::engine::render_check_json(result),
-            "{\"home\":\"A:\\\\BBS\",\"result\":\"findings\",\"exit_code\":1,"
-            "\"checked\":{\"message_boards\":5,\"file_boards\":0,\"users\":0},\"findings\":["
+            "{\"home\":\"A:\\\\BBS\",\"result\":\"damage\",\"exit_code\":1,"
+            "\"damage\":2,\"notices\":0,\"checked\":{\"message_boards\":5,\"file_boards\":0,"
+            "\"users\":0},\"findings\":["
             "{\"kind\":\"number_sequence\",\"area\":\"message_board\",\"board\":6,"
             "\"label\":\"MESS006\",\"record\":12,\"file\":\"MHEADER.DAT\","
-            "\"field\":\"message_number\",\"found\":\"5\",\"expected\":\"9997\"},"
+            "\"field\":\"message_number\",\"found\":\"5\",\"expected\":\"9997\","
+            "\"weight\":\"damage\"},"
             "{\"kind\":\"label_duplicate\",\"area\":\"message_tree\",\"board\":4,"
             "\"label\":\"" +
                 utf8_label +
                 "\",\"record\":4,\"file\":\"\",\"field\":\"label\","
                 "\"found\":\"" +
-                utf8_label + "\",\"expected\":\"\"}],\"problems\":[]}");
+                utf8_label + "\",\"expected\":\"\",\"weight\":\"damage\"}],\"problems\":[]}");
   result.findings.clear();
   EXPECT_EQ(maint::engine::check_exit_code(result), 0);
+}
+
+// kzgen's user IDs stay unique past the numbers that the ID header leaves
+// room for (ZOAN9999), so that a large demo home is no damaged one.
+TEST(CheckUsers, KzgenGivesEveryUserAnIdOfItsOwnAtEverySize) {
+  testing_support::TempTree tree;
+  kzgen::Settings settings;
+  settings.output_directory = tree.path("out");
+  settings.boards = 1;
+  settings.messages = 5;
+  settings.users = 10050;
+  const kzgen::HomeSummary summary = kzgen::generate_home(settings);
+  testing_support::ScopedDrives drives({{'A', summary.drive_root}});
+  const CheckResult result = check_home("A:\\BBS");
+  EXPECT_EQ(result.users_checked, 10050);
+  for (const Finding& finding : result.findings)
+    EXPECT_NE(finding.kind, maint::engine::FindingKind::user_id_duplicate) << finding.found;
 }
 
 }  // namespace

@@ -68,14 +68,22 @@ class CommandLineRuns : public ::testing::Test {
   static std::map<int, int> boxes_of(const std::string& json) {
     std::map<int, int> boxes;
     static const std::regex board(
-        "[{]\"board\":([0-9]+),[^\\[]*\"result\":\"([a-z_]+)\",\"messages\":\\[([^\\]]*)\\][}]");
-    for (std::sregex_iterator it(json.begin(), json.end(), board), end; it != end; ++it) {
-      const std::string messages = (*it)[3];
-      int n = (*it)[2] == "done" ? 1 : 0;
-      for (std::size_t at = messages.find("\"KZM: "); at != std::string::npos;
-           at = messages.find("\"KZM: ", at + 1))
+        "[{]\"board\":([0-9]+),\"label\":\"[^\"]*\",\"result\":\"([a-z_]+)\"");
+    const std::vector<std::smatch> objects(std::sregex_iterator(json.begin(), json.end(), board),
+                                           std::sregex_iterator());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      // A board's messages are the last member of its object, and the boards
+      // the last member of the command's.
+      const std::size_t end = i + 1 < objects.size()
+                                  ? static_cast<std::size_t>(objects[i + 1].position())
+                                  : json.size();
+      int n = objects[i][2] == "done" ? 1 : 0;
+      const std::size_t messages =
+          json.find("\"messages\":[", static_cast<std::size_t>(objects[i].position()));
+      for (std::size_t at = json.find("\"code\":", messages); at < end;
+           at = json.find("\"code\":", at + 1))
         ++n;
-      boxes[std::stoi((*it)[1])] = n;
+      boxes[std::stoi(objects[i][1])] = n;
     }
     return boxes;
   }

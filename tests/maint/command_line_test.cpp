@@ -155,7 +155,11 @@ TEST_F(KzmCommands, UsageErrorsNameTheirCauseAndEndWithExitCodeTwo) {
     ASSERT_EQ(err.size(), 2u) << c.arguments << ": " << run.err;
     EXPECT_EQ(err[0], utf8(c.error)) << c.arguments;
     EXPECT_TRUE(err[1].starts_with(c.usage)) << c.arguments << ": " << err[1];
-    EXPECT_EQ(run.out, "") << c.arguments;
+    // With --json the one object says the same.
+    if (std::string_view(c.arguments).find("--json") == std::string_view::npos)
+      EXPECT_EQ(run.out, "") << c.arguments;
+    else
+      EXPECT_TRUE(run.out.find("\"exit_code\":2,") != std::string::npos) << run.out;
   }
 }
 
@@ -194,16 +198,20 @@ TEST_F(KzmCommands, ListShowsTheScreensLinesAndTheCountsAsJsonAndChangesNothing)
   add(maint::file_board_lines(records.file_boards));
   EXPECT_EQ(lines_of(text.out), expected);
 
-  // The log line: time, command, exit code, summary.
+  // The log line: time, command, exit code, summary, UTF-8 whatever the locale.
   const std::string log = read_host_file(tree_.path("kzm.log"));
   EXPECT_TRUE(std::regex_match(
-      log, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d list --log kzm.log: 0 " +
-                      utf8("メッセージボード 5 個、ファイルボード 5 個") + "\n")))
+      log,
+      std::regex("time=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d command=list "
+                 "exit_code=0 boards=0 arguments=\"--log kzm.log\" summary=\"" +
+                 utf8("メッセージボード 5 個、ファイルボード 5 個") + "\"\n")))
       << log;
 
   // One object; every board with the count that kzgen wrote.
   ASSERT_EQ(lines_of(json.out).size(), 1u);
-  EXPECT_TRUE(json.out.starts_with("{\"home\":\"A:\\\\BBS\",\"message_boards\":[{\"number\":0,"))
+  EXPECT_TRUE(json.out.starts_with("{\"command\":\"list\",")) << json.out;
+  EXPECT_NE(json.out.find("\"home\":\"A:\\\\BBS\",\"message_boards\":[{\"number\":0,"),
+            std::string::npos)
       << json.out;
   const std::size_t files_at = json.out.find("\"file_boards\":");
   ASSERT_NE(files_at, std::string::npos);
@@ -216,19 +224,20 @@ TEST_F(KzmCommands, ListShowsTheScreensLinesAndTheCountsAsJsonAndChangesNothing)
   for (const auto& board : summary_.message_boards) {
     if (!board.placed) continue;
     EXPECT_TRUE(object_of(false, board.place)
-                    .ends_with(store::format("\"tree\":false,\"one_line\":%s,\"count\":%d}",
-                                             board.one_line ? "true" : "false", board.count)))
+                    .ends_with(store::format(
+                        "\"tree\":false,\"one_line\":%s,\"count\":%d,\"missing\":null}",
+                        board.one_line ? "true" : "false", board.count)))
         << object_of(false, board.place);
   }
   for (const auto& board : summary_.file_boards) {
     if (!board.placed) continue;
-    EXPECT_TRUE(
-        object_of(true, board.place).ends_with(store::format("\"count\":%d}", board.entries)))
+    EXPECT_TRUE(object_of(true, board.place)
+                    .ends_with(store::format("\"count\":%d,\"missing\":null}", board.entries)))
         << object_of(true, board.place);
   }
   for (int tree : summary_.message_trees)
-    EXPECT_TRUE(
-        object_of(false, tree).ends_with("\"tree\":true,\"one_line\":false,\"count\":null}"))
+    EXPECT_TRUE(object_of(false, tree)
+                    .ends_with("\"tree\":true,\"one_line\":false,\"count\":null,\"missing\":null}"))
         << object_of(false, tree);
 }
 
@@ -247,20 +256,19 @@ TEST_F(KzmCommands, MissingHeaderFilesAndBoardDirectories) {
     const char* arguments;
     int code;
     const char* out_line;  // the last line of standard output, or ""
-    const char* err_line;  // the last line of standard error, or ""
+    const char* err_line;  // the start of the last line of standard error, or ""
   };
   const Case cases[] = {
       {"no MHEADER.DAT", [&] { fs::remove(a + "/MESS/MESS004/MHEADER.DAT"); },
-       "prune MESS004 --remove 1", 0, "メッセージは一つも登録されていません", ""},
+       "prune MESS004 --remove 1", 0, "MESS004: メッセージは一つも登録されていません", ""},
       {"no FHEADER.DAT", [&] { fs::remove(a + "/FILE/FILE004/FHEADER.DAT"); }, "compact FILE004", 0,
        "", "KZM: ファイルは一つも登録されていません"},
       {"no FHEADER.DAT, dry run", [] {}, "compact FILE004 --dry-run", 0, "",
        "KZM: ファイルは一つも登録されていません"},
       {"no message board directory", [&] { fs::remove_all(a + "/MESS/MESS005"); },
-       "prune MESS005 --remove 1", 3, "",
-       "KZM: A:\\MESS\\MESS005\\MHEADER.DAT がオープンできないので異常終了します"},
+       "prune MESS005 --remove 1", 3, "", "KZM: A:\\MESS\\MESS005 ("},
       {"no file board directory", [&] { fs::remove_all(a + "/FILE/FILE005"); }, "compact FILE005",
-       3, "", "KZM: A:\\FILE\\FILE005\\FHEADER.DAT がオープンできません"},
+       3, "", "KZM: A:\\FILE\\FILE005 ("},
       {"a label that names no directory", [] {}, "prune 6 --remove 1", 3, "",
        "KZM: A:\\MESS\\A/B\\MHEADER.DAT がオープンできないので異常終了します"},
   };
@@ -275,7 +283,7 @@ TEST_F(KzmCommands, MissingHeaderFilesAndBoardDirectories) {
       EXPECT_EQ(out.empty() ? "" : out.back(), utf8(c.out_line)) << c.what;
     }
     if (*c.err_line) {
-      EXPECT_EQ(err.empty() ? "" : err.back(), utf8(c.err_line)) << c.what;
+      EXPECT_TRUE(!err.empty() && err.back().starts_with(utf8(c.err_line))) << c.what << run.err;
     }
   }
 }
@@ -291,8 +299,12 @@ TEST_F(KzmCommands, CheckEndsCleanDamagedOrUncheckedWithZeroOneOrThree) {
   };
   const Case cases[] = {
       {"clean", [] {}, 0, "問題は見つかりませんでした", "clean"},
+      // What maintenance tidies is no damage: a file that no entry owns.
+      {"notices only",
+       [&] { std::ofstream(summary_.drive_root + "/FILE/FILE003/FILE0099.BIN") << "old"; }, 0,
+       "壊れているところはありません (整理できるもの 1 件)", "notices"},
       {"a cut header file", [&] { fs::resize_file(headers, fs::file_size(headers) + 10); }, 1,
-       "1 件の問題が見つかりました", "findings"},
+       "1 件の問題が見つかりました (ほかに整理できるもの 1 件)", "damage"},
       {"no board records", [&] { fs::remove(summary_.home + "/MBOARD.BIN"); }, 3,
        "KZM: A:\\BBS\\MBOARD.BIN がオープンできません", "unchecked"},
   };
@@ -311,6 +323,10 @@ TEST_F(KzmCommands, CheckEndsCleanDamagedOrUncheckedWithZeroOneOrThree) {
     EXPECT_NE(json.out.find(store::format("\"result\":\"%s\",\"exit_code\":%d", c.result, c.code)),
               std::string::npos)
         << c.what << ": " << json.out;
+    // --strict counts the notices too.
+    if (std::string_view(c.what) == "notices only") {
+      EXPECT_EQ(kzm("check --strict").code, 1);
+    }
   }
 }
 
@@ -333,7 +349,7 @@ TEST_F(KzmCommands, DryRunsChangeNothingAndForetellTheRun) {
   const KzmRun nothing = kzm("prune MESS003 --keep 30");
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(nothing.code, 0);
-  EXPECT_EQ(nothing.out, utf8("削除するメッセージはありません\n"));
+  EXPECT_EQ(nothing.out, utf8("MESS003: 削除するメッセージはありません\n"));
   ASSERT_EQ(prune.code, 0) << prune.err;
   ASSERT_EQ(compact.code, 0) << compact.err;
   EXPECT_NE(prune.out.find("\"removed\":12,\"removed_first\":1,\"removed_last\":12,"),
@@ -413,7 +429,8 @@ TEST_F(KzmCommands, AFileHeldOpenByAnotherProcessRefusesTheRunWithExitCodeThree)
   EXPECT_EQ(run.code, 3) << run.err;
   EXPECT_NE(run.err.find("MHEADER.DAT"), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.starts_with("{\"command\":\"prune\"")) << run.out;
-  EXPECT_NE(run.out.find("\"result\":\"refused\",\"exit_code\":3"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"exit_code\":3,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"result\":\"refused\""), std::string::npos) << run.out;
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -427,8 +444,8 @@ TEST_F(KzmCommands, ALockedHomeIsRefusedWithExitCodeThree) {
     if (std::string_view(arguments) == "list")
       EXPECT_EQ(run.out, "");
     else
-      EXPECT_TRUE(run.out.starts_with(
-          "{\"result\":\"refused\",\"exit_code\":3,\"messages\":[\"KZM: A:\\\\BBS "))
+      EXPECT_NE(run.out.find("\"messages\":[{\"code\":\"home_in_use\",\"args\":[\"A:\\\\BBS\""),
+                std::string::npos)
           << run.out;
     EXPECT_TRUE(run.err.starts_with("KZM: A:\\BBS ") &&
                 run.err.find(utf8("使用中")) != std::string::npos)

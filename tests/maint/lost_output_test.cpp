@@ -26,8 +26,8 @@ using testing_support::KzmStreams;
 using testing_support::read_host_file;
 using testing_support::Sink;
 
-constexpr const char* kOutput = "標準出力";
-constexpr const char* kBoth = "標準出力と標準エラー出力";
+constexpr const char* kOutput = "output";
+constexpr const char* kBoth = "output,error";
 constexpr long kCut = 256;  // bytes of the file-size limit
 
 // What a run left: its exit code and output, the files, the journal and the
@@ -69,11 +69,11 @@ class LostOutput : public ::testing::Test {
     outcome.files = testing_support::drive_files(root);
     testing_support::ScopedDrives drives({{'A', root}});
     outcome.journal_read = store::read_journal("A:\\BBS", outcome.journal);
-    // Without the time of the line ("YYYY-MM-DD HH:MM:SS " first) and that of
-    // the first command, which an undo names.
+    // Without the time of the line ("time=... " first) and that of the first
+    // command, which an undo names.
     const std::string log = read_host_file(work + "/kzm.log");
     outcome.log =
-        std::regex_replace(log.size() > 20 ? log.substr(20) : log,
+        std::regex_replace(std::regex_replace(log, std::regex("^time=[^ ]+ "), ""),
                            std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"), "TIME");
     return outcome;
   }
@@ -88,9 +88,9 @@ TEST_F(LostOutput, ARunEndsAsItWouldWithItsOutputCaptured) {
       {"list", nullptr, closed, kOutput, 0},
       {"list --json", nullptr, {Sink::full_disk, Sink::file}, kOutput, 0},
       {"list", nullptr, {Sink::file, Sink::file, kCut}, kOutput, 0},
-      {"check", nullptr, closed, kOutput, 1},
+      {"check", nullptr, closed, kOutput, 0},
       {"prune MESS003 --remove 10 --dry-run", nullptr, closed, kOutput, 0},
-      {"prune MESS003 --remove 10", nullptr, closed, kBoth, 0},
+      {"prune MESS003 --remove 10", nullptr, closed, kOutput, 0},
       {"prune mess006 --keep 5 --json", nullptr, {Sink::full_disk, Sink::file}, kOutput, 0},
       {"compact --all", nullptr, closed, kBoth, 0},
       {"compact FILE003 --json", nullptr, {Sink::closed_pipe, Sink::full_disk}, kBoth, 0},
@@ -124,10 +124,8 @@ TEST_F(LostOutput, ARunEndsAsItWouldWithItsOutputCaptured) {
       }
     }
     ASSERT_TRUE(captured.log.ends_with("\n")) << what << ": " << captured.log;
-    EXPECT_EQ(lost.log, captured.log.substr(0, captured.log.size() - 1) + " " +
-                            platform::sjis_to_utf8(std::string("(報告は不完全です: ") +
-                                                   row.streams + "に書き込めませんでした)") +
-                            "\n")
+    EXPECT_EQ(lost.log,
+              captured.log.substr(0, captured.log.size() - 1) + " lost=" + row.streams + "\n")
         << what;
     // What did reach a file is what the captured run wrote there.
     if (row.lost.err == Sink::file) {

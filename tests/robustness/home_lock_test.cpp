@@ -4,6 +4,7 @@
 #include "platform/home_lock.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "platform/open_files.h"
+#include "platform/safe_save.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -56,6 +58,38 @@ TEST(HomeLock, EveryProgramOnALockedHomeNamesTheHolder) {
   const ProgramRun unlocked = run_in(home, std::string(KZDEFCV_PATH) + " -c s");
   EXPECT_EQ(unlocked.exit_code, 0) << unlocked.output;
   EXPECT_TRUE(home.exists("KZ.BIN"));
+}
+
+// A program that holds its home shared (KZS at its menus) turns the lock
+// exclusive at its first save; while a reader holds the home too, the save
+// is refused as a file held open by that reader, and nothing is written.
+TEST(HomeLock, ASharedHolderTurnsExclusiveAtItsFirstSave) {
+  TempTree tree;
+  tree.make_directory("a/BBS");
+  testing_support::ScopedDrives drives({{'A', tree.path("a")}});
+  auto lock = platform::lock_home(tree.path("a/BBS"), platform::LockMode::shared);
+  ASSERT_TRUE(std::holds_alternative<platform::HomeLock>(lock));
+  platform::turn_exclusive_before_writes(&std::get<platform::HomeLock>(lock));
+  // Another reader, as "KZM list" would be.
+  const std::string home = tree.path("a/BBS");
+  const pid_t reader = fork();
+  if (reader == 0) {
+    setpgid(0, 0);  // flock and its sleep, ended together below
+    execlp("flock", "flock", "-s", home.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(reader, 0);
+  usleep(300'000);
+  const std::uint8_t bytes[] = {1, 2, 3};
+  EXPECT_FALSE(platform::save_whole_file("A:\\BBS\\KZ.BIN", bytes));
+  EXPECT_EQ(platform::last_save_problem().problem, platform::FileProblem::held_open);
+  EXPECT_EQ(platform::last_save_problem().pid, reader);
+  EXPECT_FALSE(tree.exists("a/BBS/KZ.BIN"));
+  kill(-reader, SIGTERM);
+  waitpid(reader, nullptr, 0);
+  EXPECT_TRUE(platform::save_whole_file("A:\\BBS\\KZ.BIN", bytes));
+  EXPECT_TRUE(tree.exists("a/BBS/KZ.BIN"));
+  platform::turn_exclusive_before_writes(nullptr);
 }
 
 }  // namespace

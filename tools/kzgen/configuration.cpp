@@ -26,6 +26,7 @@ void write_system_record(Home& home, Random& random) {
   if (system.save() != 0) cannot_write(system.file_path());
   home.user_ids.configure(Home::home_path("ID.DAT"), system.id_header.view(),
                           system.id_guest.view(), system.id_sysop.view());
+  home.id_header = system.id_header.str();
   for (const char* directory : {"HELP", "PROF", "TEXT", "MAIL", "PDAT"})
     home.make_directory(std::string("BBS/") + directory);
 }

@@ -1,5 +1,6 @@
 #include "tools/kzgen/generator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -95,6 +96,23 @@ void Home::make_directory(std::string_view relative) const {
 
 std::string Home::home_path(std::string_view name) {
   return store::path_join(kHomeDirectory, name);
+}
+
+std::string Home::user_id(int n) const {
+  const std::size_t width = store::kUserIdLength - std::min(id_header.size(), store::kUserIdLength);
+  long fits = 1;
+  for (std::size_t i = 0; i < width; ++i) fits *= 10;
+  if (n <= 0 || n < fits || width == 0) return user_ids.id_string_of(n);
+  // After the numbers: the first digit a letter (A-Z), the others base 36.
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  long rest = n - fits;
+  std::string digits(width, '0');
+  for (std::size_t i = width; i-- > 1;) {
+    digits[i] = kDigits[rest % 36];
+    rest /= 36;
+  }
+  digits[0] = static_cast<char>('A' + rest % 26);
+  return id_header + digits;
 }
 
 std::string Home::handle_of(int n) {

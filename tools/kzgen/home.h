@@ -40,7 +40,10 @@ struct Home {
   static std::string home_path(std::string_view name);
 
   // The user ID and the handle of user n, as messages and files name them.
-  std::string user_id(int n) const { return user_ids.id_string_of(n); }
+  // IDs are unique at every size: the host's rule (the ID header and the
+  // number) while the number fits, then a letter and base-36 digits, which
+  // no number gives.
+  std::string user_id(int n) const;
   static std::string handle_of(int n);
 
   const Settings& settings;
@@ -51,6 +54,7 @@ struct Home {
   store::FileBoardTree file_boards;
   // Only its ID rule is used: configured with the system record's IDs.
   store::UserRecordStore user_ids;
+  std::string id_header;  // the system record's, set with user_ids
 };
 
 // A text in one of the host's text fields of N bytes: the fixed-width copier
