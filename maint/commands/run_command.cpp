@@ -118,10 +118,14 @@ int run_policy(const Arguments& arguments, CommandOutput& out) {
         return policy_count(policy_for(policy, board.label.view()), board);
       },
       arguments.dry_run, out, batch);
-  std::vector<int> compacted;
-  for (const BoardListLine& line : file_board_list(records.file_boards))
-    if (!line.is_tree && policy_for(policy, line.label).compact) compacted.push_back(line.number);
-  compact_into(records, compacted, arguments.dry_run, out, batch);
+  // Each file board to be compacted, in the lists' order, with or without
+  // its leftovers as its rules say.
+  for (const BoardListLine& line : file_board_list(records.file_boards)) {
+    if (line.is_tree) continue;
+    const BoardPolicy rules = policy_for(policy, line.label);
+    if (rules.compact)
+      compact_into(records, {line.number}, arguments.dry_run, out, batch, rules.leftovers);
+  }
   finish_batch(batch, out);
   if (!batch.stopped()) {
     const std::string summary = store::format(arguments.dry_run ? kWouldDo : kRan, batch.pruned,

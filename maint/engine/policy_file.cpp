@@ -12,10 +12,11 @@ namespace maint {
 namespace {
 
 constexpr const char* kBadLine = "「名前 = 値」でも [default] や [board ラベル] でもありません";
-constexpr const char* kUnknownKey = "%s という設定はありません (keep, max-age-days, compact)";
+constexpr const char* kUnknownKey =
+    "%s という設定はありません (keep, max-age-days, compact, leftovers)";
 constexpr const char* kOutsideSection = "設定が [default] か [board ラベル] の前にあります";
 constexpr const char* kBadNumber = "%s の値 %s は 0 以上の整数か none ではありません";
-constexpr const char* kBadSwitch = "compact の値 %s は yes か no ではありません";
+constexpr const char* kBadSwitch = "%s の値 %s は yes か no ではありません";
 constexpr const char* kTwice = "%s がこのセクションで二度指定されています";
 constexpr const char* kNotUtf8 = "UTF-8 として読めない文字があります";
 constexpr const char* kHistoryKey = "[history] に書けるのは records だけです";
@@ -121,12 +122,13 @@ class PolicyReader {
       const std::optional<PolicyNumber> n = number_setting(value);
       if (!n) return fail(store::format(kBadNumber, key.c_str(), std::string(value).c_str()));
       target = *n;
-    } else if (key == "compact") {
-      if (s.compact) return fail(store::format(kTwice, key.c_str()));
+    } else if (key == "compact" || key == "leftovers") {
+      std::optional<bool>& target = key == "compact" ? s.compact : s.leftovers;
+      if (target) return fail(store::format(kTwice, key.c_str()));
       const std::string word = lower(value);
       if (word != "yes" && word != "no")
-        return fail(store::format(kBadSwitch, std::string(value).c_str()));
-      s.compact = word == "yes";
+        return fail(store::format(kBadSwitch, key.c_str(), std::string(value).c_str()));
+      target = word == "yes";
     } else {
       fail(store::format(kUnknownKey, key.c_str()));
     }
@@ -205,6 +207,7 @@ BoardPolicy policy_for(const Policy& policy, std::string_view label) {
     if (s.keep.given) result.keep = s.keep.value;
     if (s.max_age_days.given) result.max_age_days = s.max_age_days.value;
     if (s.compact) result.compact = *s.compact;
+    if (s.leftovers) result.leftovers = *s.leftovers;
   }
   return result;
 }

@@ -7,6 +7,7 @@
 //   keep = 1000          ; newest messages kept on every message board
 //   max-age-days = 365   ; and none older than this (the stricter wins)
 //   compact = yes        ; compact every file board
+//   leftovers = no       ; and remove the numbered files no entry names
 //
 //   [board GAMES]        ; a label (ASCII case ignored) or a pattern with * and ?
 //   keep = 200
@@ -38,7 +39,7 @@ struct PolicySection {
   std::string pattern;  // Shift-JIS; empty for [default]
   int line = 0;
   PolicyNumber keep, max_age_days;
-  std::optional<bool> compact;
+  std::optional<bool> compact, leftovers;
 };
 
 struct Policy {
@@ -67,6 +68,7 @@ std::optional<std::string> read_home_policy(const std::string& home);
 struct BoardPolicy {
   std::optional<int> keep, max_age_days;
   bool compact = false;
+  bool leftovers = false;  // with the compaction: the numbered files no entry names go
 };
 BoardPolicy policy_for(const Policy& policy, std::string_view label);
 

@@ -30,26 +30,29 @@ TEST(PolicyFile, LaterSectionsOverrideEarlierOnesForTheBoardsTheyMatch) {
       "[board g*]\r\n"
       "max-age-days = none\r\n"
       "[board NEWS?]\n"
-      "compact = no\n",
+      "compact = no\n"
+      "[board GOLF]\n"
+      "leftovers = yes\n",
       errors);
   ASSERT_EQ(errors.size(), 0u);
   EXPECT_EQ(policy.history_records, std::nullopt);
   struct {
     const char* label;
     std::optional<int> keep, max_age;
-    bool compact;
+    bool compact, leftovers;
   } cases[] = {
-      {"CHAT", 1000, 365, true},
-      {"games", 200, std::nullopt, true},  // ASCII case ignored; g* too
-      {"GOLF", 1000, std::nullopt, true},
-      {"NEWS1", 1000, 365, false},
-      {"NEWS", 1000, 365, true},  // ? is one character
+      {"CHAT", 1000, 365, true, false},
+      {"games", 200, std::nullopt, true, false},  // ASCII case ignored; g* too
+      {"GOLF", 1000, std::nullopt, true, true},
+      {"NEWS1", 1000, 365, false, false},
+      {"NEWS", 1000, 365, true, false},  // ? is one character
   };
   for (const auto& c : cases) {
     const BoardPolicy rules = maint::policy_for(policy, c.label);
     EXPECT_EQ(rules.keep, c.keep) << c.label;
     EXPECT_EQ(rules.max_age_days, c.max_age) << c.label;
     EXPECT_EQ(rules.compact, c.compact) << c.label;
+    EXPECT_EQ(rules.leftovers, c.leftovers) << c.label;
   }
 }
 
