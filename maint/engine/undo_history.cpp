@@ -184,8 +184,10 @@ bool make_room_for_run(const std::string& home, int records, int& highest) {
                      : !platform::remove_file(last))
       return false;
   }
-  // Within the size bound: the oldest go first.
-  for (std::vector<int> numbers = history_numbers(home); !numbers.empty(); numbers.pop_back()) {
+  // Within the size bound: the oldest go first; the run before the last
+  // stays, whatever its copies take (a prune that removed most of a board
+  // leaves copies far larger than the board).
+  for (std::vector<int> numbers = history_numbers(home); numbers.size() > 1; numbers.pop_back()) {
     std::vector<store::Journal> journals = every_journal(home);
     std::int64_t kept = 0;
     for (const store::Journal& journal : journals) kept += kept_bytes_of(journal);

@@ -6,7 +6,8 @@
 //
 // How many runs stand is the home's setting ([history] records = N in
 // KZM.INI, 5 when not set); the oldest go first, also while the kept copies
-// take more than the board files they are copies of.
+// take more than the board files they are copies of (the run before the last
+// stays all the same).
 #pragma once
 
 #include <cstdint>
