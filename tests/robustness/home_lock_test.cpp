@@ -75,7 +75,9 @@ TEST(HomeLock, ASharedHolderTurnsExclusiveAtItsFirstSave) {
   const pid_t reader = fork();
   if (reader == 0) {
     setpgid(0, 0);  // flock and its sleep, ended together below
-    execlp("flock", "flock", "-s", home.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+    // -o: the lock is flock's own, not its sleep's, so that it is gone once
+    // flock has been waited for.
+    execlp("flock", "flock", "-o", "-s", home.c_str(), "sleep", "30", static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(reader, 0);
