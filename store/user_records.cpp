@@ -233,9 +233,13 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
       const int n = first + k;
       if (display.step) display.step(n);
       if (!written) continue;
-      move_read_pointer(
-          std::span<std::uint8_t>(block.data() + kUserRecordSize * k, kUserRecordSize), n, board,
-          removed);
+      const std::span<std::uint8_t> record(block.data() + kUserRecordSize * k, kUserRecordSize);
+      const int before = display.moved ? read_pointer_of(record, board) : 0;
+      move_read_pointer(record, n, board, removed);
+      if (display.moved) {
+        const int after = read_pointer_of(record, board);
+        if (after != before) display.moved(n, before, after);
+      }
     }
     if (written && save->file().write(block.data(), length) != length) written = false;
   }

@@ -157,6 +157,8 @@ struct AdjustmentDisplay {
   std::function<void(int done)> step;
   std::function<void()> end;
   std::function<void(const char* message)> error;
+  // Each user whose pointer the adjustment moves: record n, before, after.
+  std::function<void(int n, int before, int after)> moved;
 };
 
 inline constexpr const char* kAdjustmentTitle = "ポインタ移動";

@@ -73,7 +73,8 @@ BoardRun prune_one_board(MaintenanceRecords& records, int number, int n, bool dr
   CommandReport report(out);
   PruneForecast forecast;
   // A problem here is the run's own refusal: a dry run says it, a run meets it.
-  const auto problem = forecast_prune(records.users, board, plan, forecast);
+  // A run tells the pointers it moved itself.
+  const auto problem = forecast_prune(records.users, board, plan, forecast, dry_run);
   const PrunedBoard pruned{summary, n, &plan, &forecast};
   auto ended = [&](int code) {
     report_pruned_board({summary, n}, result_of(code), first_message, out);
@@ -86,7 +87,8 @@ BoardRun prune_one_board(MaintenanceRecords& records, int number, int n, bool dr
     }
     return BoardRun{kDone, report_pruned_board(pruned, "would_remove", first_message, out)};
   }
-  const int code = code_of(run_prune_phases({records.users, report}, board, plan, batch));
+  const int code =
+      code_of(run_prune_phases({records.users, report, &forecast.pointers}, board, plan, batch));
   if (code != kDone) return ended(code);
   return BoardRun{kDone, report_pruned_board(pruned, "done", first_message, out)};
 }

@@ -150,6 +150,10 @@ bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& pla
   display.step = [&](int done) { progress->step(done); };
   display.end = [&] { progress.reset(); };
   display.error = [&](const char*) { work.report.error({Code::user_file_unwritable, {}}); };
+  if (work.moved)
+    display.moved = [&](int n, int before, int after) {
+      work.moved->push_back({n, work.users.id_string_of(n), before, after});
+    };
   return store::adjust_read_pointers(work.users, board_number, plan.removed, display, &run) == 0;
 }
 
@@ -271,7 +275,8 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
 
 std::optional<engine::Message> forecast_prune(const store::UserRecordStore& users,
                                               const store::MessageBoardRecord& board,
-                                              const PrunePlan& plan, PruneForecast& forecast) {
+                                              const PrunePlan& plan, PruneForecast& forecast,
+                                              bool pointers) {
   if (auto problem = check_prune(users, board, plan, false)) return problem;
   const std::string header_path = store::message_header_path(board);
   std::vector<std::uint8_t> bytes;
@@ -301,6 +306,7 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
         header.live_1000 != was.live_1000)
       ++forecast.live_counts;
   }
+  if (!pointers) return std::nullopt;
   // The read pointers, moved record by record by the run's own move, read
   // in blocks so that a large ID.DAT is never held whole.
   auto file = platform::File::open(users.path(), platform::Intent::read);

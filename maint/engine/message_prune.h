@@ -47,10 +47,14 @@ struct PrunePlan {
   bool counts_finished = true;  // false: the live counts could not be finished
 };
 
-// What a run works with besides the board.
+struct PointerChange;
+
+// What a run works with besides the board; `moved`, when given, gets every
+// user whose read pointer the run moved.
 struct PruneWork {
   store::UserRecordStore& users;
   engine::Reporter& report;
+  std::vector<PointerChange>* moved = nullptr;
 };
 
 // What a run of n removes and keeps, read from the open header file: the
@@ -104,10 +108,12 @@ struct PruneForecast {
   std::vector<PointerChange> pointers;
 };
 
-// Checks as the run does; the problem, or nothing and the forecast.
+// Checks as the run does; the problem, or nothing and the forecast. Without
+// `pointers`, ID.DAT is not read: a run reports the pointers it moved itself.
 std::optional<engine::Message> forecast_prune(const store::UserRecordStore& users,
                                               const store::MessageBoardRecord& board,
-                                              const PrunePlan& plan, PruneForecast& forecast);
+                                              const PrunePlan& plan, PruneForecast& forecast,
+                                              bool pointers = true);
 
 // The phases one by one, in the order above. The header move and the three
 // passes over the headers are one step: the passes ran on the kept records
