@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/dos_path.h"
+#include "platform/image_files.h"
 
 namespace platform {
 
@@ -27,6 +28,8 @@ struct DirectoryCloser {
 }  // namespace
 
 bool directory_exists(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::entry_kind(*place) == EntryKind::directory;
   const std::string path = host_directory(dos_path);
   struct stat status;
   return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -34,6 +37,11 @@ bool directory_exists(std::string_view dos_path) {
 
 bool list_file_names(std::string_view dos_directory, std::vector<std::string>& names) {
   names.clear();
+  if (const std::optional<image::Place> place = image::locate(dos_directory)) {
+    if (!image::names(*place, true, names)) return false;
+    std::sort(names.begin(), names.end());
+    return true;
+  }
   const std::string path = host_directory(dos_directory);
   if (path.empty()) return false;
   std::unique_ptr<DIR, DirectoryCloser> directory(opendir(path.c_str()));

@@ -14,6 +14,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/image_files.h"
 
 namespace platform {
 
@@ -54,6 +55,16 @@ std::string_view name_part(const std::string& path) {
 }  // namespace
 
 bool rename_file(std::string_view from, std::string_view to) {
+  const std::optional<image::Place> from_image = image::locate(from);
+  const std::optional<image::Place> to_image = image::locate(to);
+  if (from_image || to_image) {
+    if (!from_image || !to_image) {
+      detail::report(FileProblem::missing, from, EXDEV);
+      return false;
+    }
+    if (fault_injection::should_fail(fault_injection::Operation::rename)) return false;
+    return image::rename_file(*from_image, *to_image, from);
+  }
   const std::optional<HostPath> from_host = host_path_of(from);
   const std::optional<HostPath> to_host = from_host ? host_path_of(to) : std::nullopt;
   if (!to_host) return false;
@@ -97,6 +108,9 @@ bool rename_file(std::string_view from, std::string_view to) {
 }
 
 bool remove_file(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return !fault_injection::should_fail(fault_injection::Operation::remove) &&
+           image::remove_file(*place, dos_path);
   const std::optional<confined::Parent> parent = parent_of(dos_path);
   if (!parent || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
   directory_listing::Update update;
@@ -110,6 +124,8 @@ bool remove_file(std::string_view dos_path) {
 }
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::modification_time(*place);
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
     return std::nullopt;
@@ -125,6 +141,8 @@ std::optional<std::int64_t> modification_time(std::string_view dos_path) {
 }
 
 bool file_present(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::modification_time(*place).has_value();
   const HostPath host = resolve_dos_path(dos_path);
   if (host.directory_fd >= 0 && !host.known_absent) {
     // A held directory's listing knows the type of what it read; anything
@@ -139,6 +157,8 @@ bool file_present(std::string_view dos_path) {
 }
 
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::set_modification_time(*place, seconds);
   const std::optional<confined::Parent> parent = parent_of(dos_path);
   if (!parent) return false;
   const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},

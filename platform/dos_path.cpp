@@ -188,6 +188,10 @@ bool split_base(std::string_view& dos_path, std::string& base, bool& drive_base,
 
 }  // namespace
 
+std::vector<std::string> dos_components(std::string_view path) {
+  return components_of(path);
+}
+
 std::string HostPath::name() const {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -22,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -60,6 +61,11 @@ struct HostPath {
 
 // Translates a DOS path. A drive without medium also sets drive_not_ready.
 HostPath resolve_dos_path(std::string_view dos_path);
+
+// The components of a DOS path after its drive: separators split, "." and
+// empty ones dropped, ".." taking back the one before it (never above the
+// start). Internal to platform/.
+std::vector<std::string> dos_components(std::string_view path);
 
 // Whether `name` is one plain DOS name "NAME.EXT": 1-8 bytes, and optionally
 // a dot and 1-3 more, none of them a separator, a dot, a wildcard, a blank or

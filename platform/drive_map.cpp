@@ -10,10 +10,13 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/pc98_disk.h"
 
 namespace platform {
 
@@ -87,11 +90,24 @@ bool is_directory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Whether a drive variable names an image: a regular file, with or without
+// "#N". Asked once per value, since every path resolved asks.
+bool names_image(const std::string& value) {
+  static std::unordered_map<std::string, bool> answers;
+  if (const auto known = answers.find(value); known != answers.end()) return known->second;
+  const std::optional<pc98::ImageName> name = pc98::parse_image_name(value);
+  struct stat status;
+  const bool image = name && stat(name->path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (answers.size() > 64) answers.clear();
+  return answers[value] = image;
+}
+
 }  // namespace
 
 Drive find_drive(char letter) {
   Drive drive = map_drive(letter);
-  if (drive.status == PathStatus::ok && !is_directory(drive.root))
+  if (drive.status == PathStatus::ok && drive.kind == DriveKind::folder &&
+      !is_directory(drive.root))
     drive.status = PathStatus::drive_not_ready;
   return drive;
 }
@@ -104,7 +120,10 @@ Drive map_drive(char letter) {
   if (index > variables.last) return {};
   const char* value = variables.values[index];
   if (value == nullptr && index != 0) return {PathStatus::drive_not_ready, ""};
-  return {PathStatus::ok, value == nullptr ? "/" : without_trailing_slashes(value)};
+  if (value == nullptr) return {PathStatus::ok, "/"};
+  std::string root = without_trailing_slashes(value);
+  const DriveKind kind = names_image(root) ? DriveKind::image : DriveKind::folder;
+  return {PathStatus::ok, std::move(root), kind};
 }
 
 bool drive_variable_set(char letter) {

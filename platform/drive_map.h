@@ -11,9 +11,16 @@
 
 namespace platform {
 
+// A drive is a host folder, or a DOS partition of a disk image
+// (platform/image_drive.h) when its variable names a regular file.
+enum class DriveKind { folder, image };
+
 struct Drive {
   PathStatus status = PathStatus::no_such_drive;
-  std::string root;  // the mapped directory, also when it is missing; empty when unmapped
+  // The mapped directory, also when it is missing; empty when unmapped. For
+  // an image: the variable's "IMAGE[#N]".
+  std::string root;
+  DriveKind kind = DriveKind::folder;
 };
 
 // Looks a drive letter up (either case) without touching drive_not_ready.

@@ -685,6 +685,17 @@ bool Volume::remove(const Node& node) {
   return free_chain(node.first_cluster) && erase_entry(node.parent, node.index);
 }
 
+bool Volume::refresh(Node& node) {
+  if (node.is_root) return true;
+  Directory* dir = directory(node.parent);
+  if (dir == nullptr || std::size_t{node.index} >= dir->bytes.size() / kEntry) return false;
+  const Node now =
+      node_of(dir->bytes.data() + std::size_t{node.index} * kEntry, node.parent, node.index);
+  if (now.name != node.name || now.name[0] == kDeletedMark) return false;
+  node = now;
+  return true;
+}
+
 std::vector<SectorChange> Volume::changes() const {
   std::vector<SectorChange> list;
   list.reserve(overlay_.size());

@@ -126,6 +126,9 @@ class Volume {
   // never goes into its own tree.
   bool rename(const Node& node, const Node& directory, std::string_view name);
   bool remove(const Node& node);  // a file, or an empty directory
+  // `node` as its entry now stands (size, clusters, time), for a holder of
+  // an older copy; false when the entry no longer holds that name.
+  bool refresh(Node& node);
 
   // The changes in memory, in order of their offsets.
   std::vector<SectorChange> changes() const;

@@ -18,6 +18,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/home_lock.h"
+#include "platform/image_files.h"
 
 namespace platform {
 
@@ -178,6 +179,8 @@ std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Acces
     detail::report(FileProblem::failed, dos_path, EIO);
     return nullptr;
   }
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::open_file(*place, dos_path, intent);
   struct stat status;
   const int descriptor =
       detail::open_resolved(dos_path, resolve_dos_path(dos_path), intent, access, status);
@@ -239,6 +242,7 @@ long File::tell() {
 long File::size() {
   // Flushing first counts the bytes still in the buffer; it keeps the position.
   if (stream_ == nullptr || std::fflush(stream_) != 0) return -1;
+  if (image_ != nullptr) return image::size_of(*image_);
   struct stat status;
   if (fstat(fileno(stream_), &status) != 0) return -1;
   return static_cast<long>(status.st_size);
@@ -259,6 +263,7 @@ bool File::flush() {
 bool File::copy_from(File& source, const std::function<void(long)>& progress) {
   if (stream_ == nullptr || source.stream_ == nullptr || !flush() || !source.flush()) return false;
   written_ = true;
+  if (image_ != nullptr || source.image_ != nullptr) return copy_through_streams(source, progress);
   const int in = fileno(source.stream_);
   const int out = fileno(stream_);
   off_t from = source.tell();
@@ -320,8 +325,21 @@ bool File::copy_from(File& source, const std::function<void(long)>& progress) {
   return copied && placed;
 }
 
+bool File::copy_through_streams(File& source, const std::function<void(long)>& progress) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<char> buffer(kPiece);
+  for (;;) {
+    if (progress) progress(source.tell());
+    if (fault_injection::should_fail(fault_injection::Operation::write)) return false;
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source.stream_);
+    if (got > 0 && std::fwrite(buffer.data(), 1, got, stream_) != got) return false;
+    if (got < buffer.size()) return std::ferror(source.stream_) == 0 && flush();
+  }
+}
+
 bool File::commit() {
   if (!flush() || fault_injection::should_fail(fault_injection::Operation::commit)) return false;
+  if (image_ != nullptr) return image::commit_file(*image_);
   // EINVAL: a device such as NUL that has nothing to write through.
   return fsync(fileno(stream_)) == 0 || errno == EINVAL;
 }

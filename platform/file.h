@@ -25,6 +25,8 @@ struct stat;
 
 namespace platform {
 
+struct ImageFile;
+
 // Who may read a file that open creates. Files holding a password or user
 // records are created owner-only; existing files keep their permissions.
 enum class Access { normal, owner_only };
@@ -99,13 +101,17 @@ class File {
 
  private:
   friend class Transaction;
-  explicit File(std::FILE* stream) : stream_(stream) {}
+  friend struct ImageFileMaker;
+  explicit File(std::FILE* stream, ImageFile* image = nullptr) : stream_(stream), image_(image) {}
   // A buffer of `size` bytes for the stream, given before its first read or
   // write, so that stdio need not ask the file's status to choose one.
   void give_buffer(std::size_t size);
+  // copy_from where one side is on an image drive.
+  bool copy_through_streams(File& source, const std::function<void(long)>& progress);
   std::FILE* stream_;
   bool written_ = false;
   std::unique_ptr<char[]> buffer_;  // outlives the stream: freed after its close
+  ImageFile* image_;                // on an image drive: the stream's own, freed with it
 };
 
 // Renames like DOS: fails when the target exists, never replaces a file.

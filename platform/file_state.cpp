@@ -13,6 +13,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/image_files.h"
 
 namespace platform {
 
@@ -41,6 +42,8 @@ bool commit_host_directory(const std::string& directory) {
 }  // namespace
 
 FileState file_state(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::file_state(*place);
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) return {};
   // The lookup has usually just taken the status.
@@ -52,11 +55,15 @@ FileState file_state(std::string_view dos_path) {
 }
 
 bool commit_directory_of(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return place->drive != nullptr && image::commit(*place->drive);
   const std::optional<std::string> path = host_path(dos_path);
   return path && commit_host_directory(directory_of(*path));
 }
 
 bool make_private_directory(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::make_directory(*place);
   const std::optional<std::string> path = host_path(dos_path);
   if (!path) return false;
   struct stat status;
@@ -74,6 +81,8 @@ bool make_private_directory(std::string_view dos_path) {
 }
 
 std::uint64_t sample_checksum(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::sample_checksum(*place);
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) return 0;
   const int fd = confined::open_file(host, O_RDONLY | O_NONBLOCK);
@@ -103,6 +112,8 @@ std::uint64_t sample_checksum(std::string_view dos_path) {
 }
 
 EntryKind entry_kind(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::entry_kind(*place);
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
     return EntryKind::none;
@@ -141,6 +152,8 @@ EntryKind entry_kind(std::string_view dos_path) {
 }
 
 bool remove_private_directory(std::string_view dos_path) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return image::remove_directory(*place);
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) return true;
   const std::optional<confined::Parent> parent = confined::Parent::open(host);
@@ -173,6 +186,10 @@ bool remove_private_directory(std::string_view dos_path) {
 
 std::vector<std::string> directory_names(std::string_view dos_path) {
   std::vector<std::string> names;
+  if (const std::optional<image::Place> place = image::locate(dos_path)) {
+    image::names(*place, false, names);
+    return names;
+  }
   const std::optional<std::string> path = host_path(dos_path);
   // A link at the directory itself is not followed: its names are not ours.
   const int fd = path ? ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;

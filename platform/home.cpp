@@ -16,6 +16,7 @@
 #include "platform/drive_map.h"
 #include "platform/encoding.h"
 #include "platform/file.h"
+#include "platform/image_files.h"
 
 namespace platform {
 
@@ -88,6 +89,8 @@ std::string dos_form_of_canonical(const std::string& directory);
 
 std::string home_host_directory() {
   if (!kz_home_set()) return program_directory().path;
+  // A home inside an image has no host directory: its DOS path stands.
+  if (std::string home = image::image_home(); !home.empty()) return home;
   const std::string value = std::getenv("KZ_HOME");
   // A DOS path ("A:\BBS") names the home on its drive; a drive that is not
   // there leaves it as written, which names no directory.
@@ -136,8 +139,10 @@ std::string home_dos_directory() {
   static std::string answer;
   const std::uint64_t version = environment_version();
   if (version != answered_version || answer.empty()) {
-    answer = kz_home_set() ? dos_form_of(home_host_directory())
-                           : dos_form_of_canonical(program_directory().canonical);
+    const std::string on_image = image::image_home();
+    answer = !on_image.empty() ? on_image
+             : kz_home_set()   ? dos_form_of(home_host_directory())
+                               : dos_form_of_canonical(program_directory().canonical);
     answered_version = version;
   }
   return answer;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/image_files.h"
 #include "platform/open_files.h"
 #include "platform/output_signals.h"
 
@@ -116,6 +117,13 @@ HomeLock::~HomeLock() {
 
 std::variant<HomeLock, LockHolder> lock_home(const std::string& host_directory, LockMode mode,
                                              int wait_seconds) {
+  if (const std::string home = image::image_home(); !home.empty() && home == host_directory) {
+    std::string refusal = image::open_home_drive();
+    if (refusal.empty()) return HomeLock(-1);
+    LockHolder holder;
+    holder.refusal = std::move(refusal);
+    return holder;
+  }
   const int fd = open(host_directory.empty() ? "." : host_directory.c_str(),
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return HomeLock(-1);

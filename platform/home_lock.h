@@ -21,6 +21,9 @@ namespace platform {
 struct LockHolder {
   int pid = 0;
   std::string program;
+  // A home on an image drive whose image is refused: why, naming the image
+  // (one line, Shift-JIS); pid and program then say nothing.
+  std::string refusal;
 };
 
 class HomeLock {
@@ -52,6 +55,8 @@ enum class LockMode { shared, exclusive };
 // --wait option; 0 when it is unset or no such number.
 int lock_wait_from_environment();
 
+// A home on an image drive is locked with its image, which is opened for
+// that, always exclusively.
 // Takes the lock, waiting up to `wait_seconds` (0: not at all; a shared lock
 // a second at least) while another process holds it in a way that excludes
 // this one: the lock, or the holder.

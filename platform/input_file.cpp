@@ -8,6 +8,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/image_files.h"
 
 namespace platform {
 
@@ -52,12 +53,47 @@ int open_for_reading(std::string_view dos_path, const HostPath& host) {
 
 }  // namespace
 
+// A file on an image drive: its bytes up to one more than `limit`, or the
+// problem.
+InputFile read_from_image(const image::Place& place, std::size_t limit, bool whole) {
+  InputFile input;
+  const EntryKind kind = image::entry_kind(place);
+  if (kind == EntryKind::none) {
+    input.problem = InputProblem::missing;
+    return input;
+  }
+  if (kind != EntryKind::regular) {
+    input.problem = InputProblem::not_regular;
+    return input;
+  }
+  std::optional<std::string> bytes =
+      image::read_start(place, whole && limit < SIZE_MAX ? limit + 1 : limit);
+  if (!bytes) {
+    input.problem = InputProblem::unreadable;
+  } else if (whole && bytes->size() > limit) {
+    input.problem = InputProblem::too_large;
+  } else {
+    input.bytes = std::move(*bytes);
+  }
+  return input;
+}
+
 InputProblem check_input_file(std::string_view dos_path, std::size_t max_bytes) {
+  if (const std::optional<image::Place> place = image::locate(dos_path)) {
+    const EntryKind kind = image::entry_kind(*place);
+    if (kind == EntryKind::none) return InputProblem::missing;
+    if (kind != EntryKind::regular) return InputProblem::not_regular;
+    const FileState state = image::file_state(*place);
+    return static_cast<std::size_t>(state.size) > max_bytes ? InputProblem::too_large
+                                                            : InputProblem::none;
+  }
   std::size_t size = 0;
   return look_at(resolve_dos_path(dos_path), max_bytes, size);
 }
 
 InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return read_from_image(*place, max_bytes, true);
   InputFile input;
   std::size_t size = 0;
   const HostPath host = resolve_dos_path(dos_path);
@@ -91,6 +127,8 @@ InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
 }
 
 InputFile read_input_start(std::string_view dos_path, std::size_t count) {
+  if (const std::optional<image::Place> place = image::locate(dos_path))
+    return read_from_image(*place, count, false);
   InputFile input;
   std::size_t size = 0;
   const HostPath host = resolve_dos_path(dos_path);

@@ -14,6 +14,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/image_files.h"
 #include "platform/target_checks.h"
 
 namespace platform {
@@ -75,7 +76,40 @@ bool save_whole_file(std::string_view dos_path, std::span<const std::uint8_t> by
   return transaction.save(dos_path, bytes, access, holders) && transaction.commit();
 }
 
+namespace {
+
+// replace_file and keep_copy on an image drive: the change in memory, then
+// written through now or by the run's commit.
+bool finish_on_image(bool done, std::string_view to, Transaction* run) {
+  if (!done) return false;
+  if (run != nullptr) {
+    run->adopt(to);
+    return true;
+  }
+  const std::optional<image::Place> place = image::locate(to);
+  if (should_fail(Operation::commit_directory) || !image::commit(*place->drive)) {
+    detail::report(FileProblem::failed, to, EIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool replace_file(std::string_view from, std::string_view to, Transaction* run) {
+  if (image::locate(from) || image::locate(to)) {
+    const std::optional<image::Place> source = image::locate(from);
+    const std::optional<image::Place> target = image::locate(to);
+    if (!source || !target) {
+      detail::report(FileProblem::failed, to, EXDEV);
+      return false;
+    }
+    if (should_fail(Operation::replace)) {
+      detail::report(FileProblem::failed, to, EIO);
+      return false;
+    }
+    return finish_on_image(image::replace_file(*source, *target, from), to, run);
+  }
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
   if (!source || !target) return false;
@@ -112,6 +146,19 @@ bool replace_file(std::string_view from, std::string_view to, Transaction* run) 
 }
 
 bool keep_copy(std::string_view from, std::string_view to, Keep keep, Transaction* run) {
+  if (image::locate(from) || image::locate(to)) {
+    const std::optional<image::Place> source = image::locate(from);
+    const std::optional<image::Place> target = image::locate(to);
+    if (!source || !target) {
+      detail::report(FileProblem::failed, to, EXDEV);
+      return false;
+    }
+    if (should_fail(Operation::link)) {
+      detail::report(FileProblem::failed, to, EIO);
+      return false;
+    }
+    return finish_on_image(image::keep_copy(*source, *target, to), to, run);
+  }
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
   if (!source || !target) return false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/home_lock.h"
+#include "platform/image_files.h"
 #include "platform/open_files.h"
 #include "platform/sjis_bytes.h"
 #include "platform/target_checks.h"
@@ -185,7 +187,10 @@ Transaction::Transaction() = default;
 Transaction::Transaction(Transaction& run) : run_(&run) {}
 
 Transaction::~Transaction() {
-  if (!done_) discard_staged();
+  if (!done_) {
+    discard_staged();
+    discard_on_image();
+  }
   for (int fd : adopted_descriptors_) close(fd);
 }
 
@@ -207,6 +212,7 @@ File* Transaction::replace(std::string_view dos_path, Access access, Holders hol
     fail(FileProblem::failed, dos_path, EIO);
     return nullptr;
   }
+  if (image::locate(dos_path)) return replace_on_image(dos_path);
   auto change = std::make_unique<Change>();
   change->dos_path = dos_path;
   const HostPath host = resolve_dos_path(dos_path);
@@ -333,6 +339,7 @@ bool Transaction::save(std::string_view dos_path, std::span<const std::uint8_t> 
 
 bool Transaction::remove(std::string_view dos_path) {
   if (done_ || failed()) return false;
+  if (image::locate(dos_path)) return remove_on_image(dos_path);
   HostPath host;
   std::optional<confined::Parent> parent = parent_of(dos_path, &host);
   if (!parent) return fail_with_last_problem();
@@ -354,6 +361,7 @@ bool Transaction::remove(std::string_view dos_path) {
 
 bool Transaction::rename(std::string_view from, std::string_view to) {
   if (done_ || failed()) return false;
+  if (image::locate(from) || image::locate(to)) return rename_on_image(from, to);
   HostPath from_host, to_host;
   std::optional<confined::Parent> source = parent_of(from, &from_host);
   std::optional<confined::Parent> destination = source ? parent_of(to, &to_host) : std::nullopt;
@@ -382,6 +390,11 @@ bool Transaction::rename(std::string_view from, std::string_view to) {
 }
 
 void Transaction::adopt(std::string_view dos_path, Contents contents) {
+  // On an image, every change in memory goes through at the commit.
+  if (const std::optional<image::Place> place = image::locate(dos_path)) {
+    if (place->drive != nullptr && image_ == nullptr) image_ = place->drive;
+    return;
+  }
   adopted_.push_back({std::string(dos_path), contents});
 }
 
@@ -406,9 +419,23 @@ bool Transaction::commit() {
   if (done_) return false;
   if (failed()) {
     discard_staged();
+    discard_on_image();
     done_ = true;
     detail::report(result_.problem, result_.path, result_.error);
     return false;
+  }
+  if (image_ != nullptr) {
+    if (!commit_on_image()) {
+      discard_staged();
+      done_ = true;
+      detail::report(result_.problem, result_.path, result_.error);
+      return false;
+    }
+    if (changes_.empty() && adopted_.empty() && adopted_descriptors_.empty()) {
+      done_ = true;
+      detail::report(FileProblem::none, "");
+      return true;
+    }
   }
   if (run_ != nullptr) return commit_part();
   // A program that held its home shared has it alone before its first change.
@@ -667,6 +694,172 @@ void Transaction::discard_staged() {
     if (unlinkat(change->directory, change->scratch.c_str(), 0) == 0) update.done();
     change->scratch.clear();
   }
+}
+
+struct Transaction::ImageChange {
+  enum class Kind { replace, create, remove, rename, null_device };
+  Kind kind = Kind::replace;
+  std::string dos_path;  // the target; for a rename the file renamed
+  std::string to_dos_path;
+  image::Place place;
+  image::Place to_place;       // a rename's target; replace and create: the scratch
+  std::unique_ptr<File> file;  // the scratch's new bytes, until the commit
+};
+
+bool Transaction::uses_image(ImageDrive* drive, std::string_view dos_path) {
+  if (drive == nullptr) return fail(FileProblem::missing, dos_path, ENOENT);
+  // One image a transaction, so that one journal takes it.
+  if (image_ != nullptr && image_ != drive) return fail(FileProblem::failed, dos_path, EXDEV);
+  image_ = drive;
+  return true;
+}
+
+File* Transaction::replace_on_image(std::string_view dos_path) {
+  const image::Place place = *image::locate(dos_path);
+  auto change = std::make_unique<ImageChange>();
+  change->dos_path = dos_path;
+  if (place.null_device) {
+    std::FILE* stream = std::fopen("/dev/null", "w+e");
+    if (stream == nullptr) {
+      fail(FileProblem::failed, dos_path, errno);
+      return nullptr;
+    }
+    change->kind = ImageChange::Kind::null_device;
+    change->file.reset(new File(stream));
+    image_changes_.push_back(std::move(change));
+    return image_changes_.back()->file.get();
+  }
+  if (!uses_image(place.drive, dos_path)) return nullptr;
+  const std::optional<fat::Node> directory = image::find_directory_of(place);
+  if (!directory) {
+    fail(FileProblem::missing, dos_path, ENOENT);
+    return nullptr;
+  }
+  const std::optional<fat::Node> old = image::find(place);
+  if (old && old->is_directory()) {
+    fail(FileProblem::not_regular, dos_path, EISDIR);
+    return nullptr;
+  }
+  change->kind = old ? ImageChange::Kind::replace : ImageChange::Kind::create;
+  change->place = place;
+  change->to_place = place;
+  fat::Volume& volume = place.drive->volume();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    change->to_place.components.back() = scratch_name(attempt);
+    if (!image::find(change->to_place)) break;
+  }
+  if (!volume.create_file(*directory, change->to_place.name(), fat::dos_time(std::time(nullptr)))) {
+    fail(volume.error() == fat::VolumeError::no_space ? FileProblem::no_space : FileProblem::failed,
+         dos_path, volume.error() == fat::VolumeError::no_space ? ENOSPC : EIO);
+    return nullptr;
+  }
+  change->file = image::open_file(change->to_place, dos_path, Intent::update);
+  if (!change->file) {
+    image_changes_.push_back(std::move(change));
+    fail_with_last_problem();
+    return nullptr;
+  }
+  image_changes_.push_back(std::move(change));
+  return image_changes_.back()->file.get();
+}
+
+bool Transaction::remove_on_image(std::string_view dos_path) {
+  const image::Place place = *image::locate(dos_path);
+  if (!uses_image(place.drive, dos_path)) return false;
+  const std::optional<fat::Node> node = image::find(place);
+  if (!node)
+    return image::find_directory_of(place) ? true : fail(FileProblem::missing, dos_path, ENOENT);
+  if (node->is_directory()) return fail(FileProblem::not_regular, dos_path, EISDIR);
+  auto change = std::make_unique<ImageChange>();
+  change->kind = ImageChange::Kind::remove;
+  change->dos_path = dos_path;
+  change->place = place;
+  image_changes_.push_back(std::move(change));
+  return true;
+}
+
+bool Transaction::rename_on_image(std::string_view from, std::string_view to) {
+  const std::optional<image::Place> source = image::locate(from);
+  const std::optional<image::Place> target = image::locate(to);
+  if (!source || !target || source->drive != target->drive)
+    return fail(FileProblem::failed, from, EXDEV);
+  if (!uses_image(source->drive, from)) return false;
+  const std::optional<fat::Node> node = image::find(*source);
+  if (!node) return fail(FileProblem::missing, from, ENOENT);
+  if (node->is_directory()) return fail(FileProblem::not_regular, from, EISDIR);
+  if (!image::find_directory_of(*target)) return fail(FileProblem::missing, to, ENOENT);
+  if (image::find(*target)) return fail(FileProblem::failed, to, EEXIST);
+  auto change = std::make_unique<ImageChange>();
+  change->kind = ImageChange::Kind::rename;
+  change->dos_path = from;
+  change->to_dos_path = to;
+  change->place = *source;
+  change->to_place = *target;
+  image_changes_.push_back(std::move(change));
+  return true;
+}
+
+bool Transaction::place_on_image() {
+  for (const std::unique_ptr<ImageChange>& change : image_changes_) {
+    bool placed = true;
+    switch (change->kind) {
+      case ImageChange::Kind::null_device:
+        break;
+      case ImageChange::Kind::replace:
+        placed = image::remove_file(change->place, change->dos_path);
+        [[fallthrough]];
+      case ImageChange::Kind::create:
+        placed = placed && image::rename_file(change->to_place, change->place, change->dos_path);
+        break;
+      case ImageChange::Kind::remove:
+        placed = image::remove_file(change->place, change->dos_path);
+        break;
+      case ImageChange::Kind::rename:
+        placed = image::rename_file(change->place, change->to_place, change->dos_path);
+        break;
+    }
+    if (!placed) return fail_with_last_problem();
+  }
+  return true;
+}
+
+bool Transaction::commit_on_image() {
+  for (const std::unique_ptr<ImageChange>& change : image_changes_) {
+    if (!change->file) continue;
+    const bool closed = change->file->close();
+    change->file.reset();
+    if (!closed) return fail(FileProblem::no_space, change->dos_path, ENOSPC);
+  }
+  const std::string first = image_changes_.empty() ? "" : image_changes_.front()->dos_path;
+  if (run_ != nullptr) {
+    // The run's commit writes the volume through; its journal takes a
+    // failure back.
+    if (!place_on_image()) return false;
+    image_changes_.clear();
+    if (run_->image_ == nullptr) run_->image_ = image_;
+    return true;
+  }
+  fat::Volume before = image_->volume();
+  if (!place_on_image()) {
+    image_->volume() = std::move(before);
+    return false;
+  }
+  image_changes_.clear();
+  if (should_fail(Operation::commit) || !image::commit(*image_)) {
+    // The volume is as the image holds it: as before.
+    return fail(FileProblem::failed, first, EIO);
+  }
+  return true;
+}
+
+void Transaction::discard_on_image() {
+  for (const std::unique_ptr<ImageChange>& change : image_changes_) {
+    if (change->file) change->file->close();
+    change->file.reset();
+    if (change->kind == ImageChange::Kind::replace || change->kind == ImageChange::Kind::create)
+      image::remove_file(change->to_place, change->dos_path);
+  }
+  image_changes_.clear();
 }
 
 bool Transaction::commit_part() {
@@ -956,6 +1149,8 @@ void remove_scratch_files(int directory, const std::string& host_directory) {
 }
 
 bool recover_transaction(std::string_view dos_directory) {
+  // An image's changes are whole or not at all through its sector journal.
+  if (image::locate(dos_directory)) return true;
   HostPath host = resolve_dos_path(dos_directory);
   if (host.status != PathStatus::ok || host.is_null_device) return true;
   const int directory = confined::open_directory(host);

@@ -32,6 +32,13 @@
 //              back: each target byte for byte as before. result() names the
 //              file and why.
 //
+// On an image drive (platform/image_drive.h) the same steps run in the
+// volume's memory: a scratch file in the target's directory, the changes
+// applied there at the commit, and then the whole volume written through its
+// sector journal, which is the commit point; a failure leaves the image as it
+// was. A part applies its changes in memory and leaves the writing to the
+// run's commit.
+//
 // A transaction destroyed before commit() (an early return, an exception, a
 // refused file) is FAILED: nothing has changed.
 //
@@ -73,6 +80,8 @@
 #include "platform/file.h"
 
 namespace platform {
+
+class ImageDrive;
 
 // Whether another process that holds the old file open refuses the save. The
 // look through /proc costs milliseconds: a run that checked its files before
@@ -118,8 +127,17 @@ class Transaction {
   const FileResult& result() const { return result_; }
 
   struct Change;
+  struct ImageChange;
 
  private:
+  File* replace_on_image(std::string_view dos_path);
+  bool remove_on_image(std::string_view dos_path);
+  bool rename_on_image(std::string_view from, std::string_view to);
+  bool uses_image(ImageDrive* drive, std::string_view dos_path);
+  bool commit_on_image();
+  bool place_on_image();
+  void discard_on_image();
+
   bool fail_with_last_problem();
   bool fail(FileProblem problem, std::string_view dos_path, int error);
   bool write_through_scratch_files();
@@ -145,6 +163,8 @@ class Transaction {
   std::vector<Adopted> adopted_;
   FileResult result_;
   int undo_directory_ = -1;  // where the undo record is, while it is
+  std::vector<std::unique_ptr<ImageChange>> image_changes_;
+  ImageDrive* image_ = nullptr;  // the image drive that the transaction changes
   bool done_ = false;
 };
 

@@ -38,6 +38,7 @@ std::string tree_unchanged_text(const BoardTree& tree) {
 
 std::string home_in_use_text(std::string_view home, const platform::LockHolder& holder) {
   const std::string directory(home);
+  if (!holder.refusal.empty()) return holder.refusal;
   if (holder.pid <= 0) return format("%s は他のプログラムが使用中です\n", directory.c_str());
   return format("%s は %s (プロセス番号 %d) が使用中です\n", directory.c_str(),
                 holder.program.c_str(), holder.pid);
