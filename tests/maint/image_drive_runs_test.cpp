@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -191,6 +192,107 @@ INSTANTIATE_TEST_SUITE_P(LayoutsAndOperations, ImageDriveRuns,
                            return std::string(std::get<0>(info.param).what) + "_" +
                                   std::get<1>(info.param).what;
                          });
+
+// Images that no program may use: each refused before anything is read, the
+// refusal naming the image, KZM with 3 and KZDEFCV with 255, and not one byte
+// of the image changed.
+struct Damage {
+  const char* what;
+  std::function<void(std::string& bytes, const BuiltImage& image)> apply;
+};
+
+// The second DOS partition's table entry (the table's third).
+std::size_t entry_at(const BuiltImage& image) {
+  return image.disk_offset + 512 + 2 * 32;
+}
+
+const Damage kDamages[] = {
+    {"table_entry_ends_before_it_starts",
+     [](std::string& bytes, const BuiltImage& image) {
+       const std::size_t entry = entry_at(image);
+       bytes[entry + 14] = 0;
+       bytes[entry + 15] = 0;
+       bytes[entry + 10] = 0x30;
+     }},
+    {"start_beyond_the_disk",
+     [](std::string& bytes, const BuiltImage& image) {
+       const std::size_t entry = entry_at(image);
+       bytes[entry + 10] = '\xF0';
+       bytes[entry + 11] = '\x7F';
+       bytes[entry + 14] = '\xFF';
+       bytes[entry + 15] = '\x7F';
+     }},
+    {"boot_sector_of_garbage",
+     [](std::string& bytes, const BuiltImage& image) {
+       const std::size_t boot = image.dos(2).offset;
+       for (std::size_t i = 0; i < 512; ++i) bytes[boot + i] = static_cast<char>(0x5A + i * 7);
+     }},
+};
+
+class DamagedImages : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedImages, AreRefusedNamingTheImage) {
+  testing_support::TempTree tree;
+  const kzgen::HomeSummary generated = testing_support::small_home(tree.path("generated"));
+  ImageSpec spec;
+  spec.partitions = {PartitionSpec{0x20, 0xA0, 2}, PartitionSpec{0x81, 0xA0, 24, 12, 512},
+                     PartitionSpec{}};
+  BuiltImage image = testing_support::build_image(tree, "DISK.HDI", spec);
+  for (const auto& entry : fs::directory_iterator(generated.drive_root))
+    testing_support::mtools_copy_in(image, 2, entry.path().string(), "");
+  std::string bytes = read_host_file(image.path);
+  GetParam().apply(bytes, image);
+  tree.write_file("DISK.HDI", bytes);
+  const std::string scratch = tree.path("scratch");
+  fs::create_directories(scratch);
+  const std::string drive = image.path + "#2";
+  const Outcome list = run({"KZM", "list"}, "A:\\BBS", drive, scratch, scratch);
+  EXPECT_EQ(list.code, 3);
+  EXPECT_NE(read_host_file(scratch + "/stderr").find(image.path), std::string::npos)
+      << read_host_file(scratch + "/stderr");
+  const Outcome prune = run({"KZM", "prune --all --keep 10"}, "A:\\BBS", drive, scratch, scratch);
+  EXPECT_EQ(prune.code, 3);
+  const Outcome defcv = run({"KZDEFCV", "-t m"}, "A:\\BBS", drive, scratch, scratch);
+  EXPECT_EQ(defcv.code, 255);
+  EXPECT_NE(read_host_file(scratch + "/defcv.err").find(image.path), std::string::npos)
+      << read_host_file(scratch + "/defcv.err");
+  EXPECT_EQ(read_host_file(image.path), bytes);
+  EXPECT_FALSE(fs::exists(tree.path("DISK.KZJ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A partition with no free cluster: the list works, and a prune is rolled
+// back with the image byte for byte as it was.
+TEST(FullPartition, ListsAndRollsARunBack) {
+  testing_support::TempTree tree;
+  const kzgen::HomeSummary generated = testing_support::small_home(tree.path("generated"));
+  ImageSpec spec;
+  spec.partitions = {PartitionSpec{0x20, 0xA0, 2}, PartitionSpec{0xA1, 0xA0, 80, 16, 1024}};
+  BuiltImage image = testing_support::build_image(tree, "DISK.NHD", spec);
+  for (const auto& entry : fs::directory_iterator(generated.drive_root))
+    testing_support::mtools_copy_in(image, 1, entry.path().string(), "");
+  const std::string listing = testing_support::run_command(
+      "MTOOLS_SKIP_CHECK=1 mdir -i " + testing_support::mtools_image(image, 1) + " ::");
+  const std::size_t free_at = listing.rfind(" bytes free");
+  ASSERT_NE(free_at, std::string::npos);
+  std::size_t start = listing.rfind('\n', free_at) + 1;
+  std::string digits;
+  for (char c : listing.substr(start, free_at - start))
+    if (c >= '0' && c <= '9') digits += c;
+  tree.write_file("FILLER.DAT", std::string(std::stoull(digits), 'F'));
+  testing_support::mtools_copy_in(image, 1, tree.path("FILLER.DAT"), "FILLER.DAT");
+  const std::string bytes = read_host_file(image.path);
+  const std::string scratch = tree.path("scratch");
+  fs::create_directories(scratch);
+  const std::string drive = image.path + "#1";
+  EXPECT_EQ(run({"KZM", "list"}, "A:\\BBS", drive, scratch, scratch).code, 0);
+  const Outcome prune = run({"KZM", "prune --all --keep 10"}, "A:\\BBS", drive, scratch, scratch);
+  EXPECT_TRUE(prune.code == 3 || prune.code == 4) << prune.code;
+  EXPECT_EQ(read_host_file(image.path), bytes);
+  EXPECT_EQ(testing_support::fsck_partition(image, 1), "");
+}
 
 }  // namespace
 }  // namespace maint_testing
