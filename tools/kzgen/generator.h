@@ -67,4 +67,10 @@ struct HomeSummary {
 // Throws GenerationError.
 HomeSummary generate_home(const Settings& settings);
 
+// Writes the home into a new disk image, settings.image: the home is made in
+// a scratch folder beside it, then copied into the image's one partition,
+// which is drive A (the summary's drive_root is the image, its home A:\BBS).
+// Throws GenerationError; no image is left behind then.
+HomeSummary generate_image_home(const Settings& settings);
+
 }  // namespace kzgen

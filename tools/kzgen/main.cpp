@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    kzgen::HomeSummary home = kzgen::generate_home(*command_line.settings);
+    const kzgen::Settings& settings = *command_line.settings;
+    kzgen::HomeSummary home = settings.image.empty() ? kzgen::generate_home(settings)
+                                                     : kzgen::generate_image_home(settings);
     int messages = 0, entries = 0;
     for (const auto& board : home.message_boards) messages += board.count;
     for (const auto& board : home.file_boards) entries += board.entries;
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
               << " messages, " << home.file_boards.size() << " file boards with " << entries
               << " entries, " << home.users << " users\n";
     std::cout << "KZ_DRIVE_A=" << home.drive_root << "\n"
-              << "KZ_HOME=" << home.home << "\n";
+              << "KZ_HOME=" << (settings.image.empty() ? home.home : "'" + home.home + "'") << "\n";
   } catch (const std::exception& error) {
     std::cerr << "kzgen: " << error.what() << "\n";
     return 1;

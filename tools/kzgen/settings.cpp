@@ -7,9 +7,17 @@ namespace kzgen {
 const char* const kUsage =
     "usage: kzgen OUTDIR [--seed N] [--boards N] [--messages N] [--text-bytes N]\n"
     "             [--users N] [--files N]\n"
+    "       kzgen --image FILE [--format nhd|hdi|raw] [options as above]\n"
     "       kzgen --help | --version\n"
     "Writes a BBS home directory: drive A's root as OUTDIR/A, the home directory\n"
     "A:\\BBS as OUTDIR/A/BBS. The same arguments always give the same bytes.\n"
+    "With --image the home is written into a new PC-9801 hard-disk image FILE\n"
+    "instead: one FAT16 partition of 1024-byte sectors, as NEC's MS-DOS makes it,\n"
+    "for example\n"
+    "  kzgen --image demo.nhd\n"
+    "  KZ_DRIVE_A=demo.nhd KZ_HOME='A:\\BBS' KZM list\n"
+    "  --image FILE     the new image (it must not exist yet)\n"
+    "  --format F       nhd (default), hdi or raw\n"
     "  --seed N        0-4294967295 (default 1)\n"
     "  --boards N      message boards and file boards of each kind, 0-200 (default 6)\n"
     "  --messages N    messages on the largest message board, 0-9999 (default 40)\n"
@@ -76,6 +84,16 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       } else {
         return failure(std::string(argument) + " needs a value");
       }
+      if (name == "--image") {
+        settings.image = value;
+        continue;
+      }
+      if (name == "--format") {
+        if (value != "nhd" && value != "hdi" && value != "raw")
+          return failure("--format takes nhd, hdi or raw, not '" + std::string(value) + "'");
+        settings.image_format = value;
+        continue;
+      }
       const NumberOption* option = nullptr;
       for (const NumberOption& candidate : kOptions)
         if (candidate.name == name) option = &candidate;
@@ -93,7 +111,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     settings.output_directory = argument;
     have_directory = true;
   }
-  if (!have_directory) return failure("the output directory is missing");
+  if (have_directory && !settings.image.empty())
+    return failure("an output directory or --image, not both");
+  if (!have_directory && settings.image.empty()) return failure("the output directory is missing");
   CommandLine result;
   result.settings = std::move(settings);
   return result;

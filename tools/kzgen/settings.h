@@ -21,6 +21,10 @@ namespace kzgen {
 // the size of all message texts together.
 struct Settings {
   std::string output_directory;
+  // With --image: the home goes into a fresh disk image of this name (in
+  // the container `image_format`: "nhd", "hdi" or "raw") instead.
+  std::string image;
+  std::string image_format = "nhd";
   std::uint32_t seed = 1;
   int boards = 6;
   int messages = 40;
