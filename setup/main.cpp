@@ -19,7 +19,12 @@ constexpr const char* kUsage =
     "The setup program of the KZ host on a terminal of at least 80 x 20: edits the\n"
     "system record KZ.BIN, the channels (CHANNEL.BIN) and the message and file\n"
     "board trees. Start it in the host's home directory with KZ_HOME set to it;\n"
-    "KZ_DRIVE_A ... KZ_DRIVE_Z name the folders of the DOS drives. See KZS(1).\n";
+    "KZ_DRIVE_A ... KZ_DRIVE_Z name the folders of the DOS drives. A drive may\n"
+    "also be a DOS partition of a PC-9801 hard-disk image (NHD, HDI or raw;\n"
+    "IMAGE#N for the N-th); KZ_HOME is then a DOS path, and the emulator must be\n"
+    "stopped:\n"
+    "  KZ_DRIVE_A=$HOME/pc98/hdd.nhd KZ_HOME='A:\\BBS' KZS\n"
+    "See KZS(1).\n";
 
 }  // namespace
 

@@ -244,6 +244,10 @@ std::string general_help() {
          "was taken back, 5 it could not be taken back, 130/143 interrupted.\n"
          "KZ_HOME names the host's home directory (KZ.BIN, ID.DAT and the board\n"
          "files); KZ_DRIVE_A ... KZ_DRIVE_Z name the folders of the DOS drives.\n"
+         "A drive may also be a DOS partition of a PC-9801 hard-disk image (NHD, HDI\n"
+         "or raw; IMAGE#N for the N-th); KZ_HOME is then a DOS path, and the\n"
+         "emulator must be stopped:\n"
+         "  KZ_DRIVE_A=$HOME/pc98/hdd.nhd KZ_HOME='A:\\BBS' KZM list\n"
          "See KZM(1).\n";
 }
 

@@ -30,6 +30,12 @@ TEST(KzgenCommandLine, ReadsTheDirectoryAndEveryOption) {
   ASSERT_TRUE(defaults.settings);
   EXPECT_EQ(defaults.settings->boards, kzgen::Settings{}.boards);
   EXPECT_TRUE(parse({"--help"}).help);
+
+  auto image = parse({"--image", "demo.hdi", "--format", "hdi"});
+  ASSERT_TRUE(image.settings) << image.error;
+  EXPECT_EQ(image.settings->image, "demo.hdi");
+  EXPECT_EQ(image.settings->image_format, "hdi");
+  EXPECT_EQ(parse({"--image=demo.nhd"}).settings->image_format, "nhd");
 }
 
 TEST(KzgenCommandLine, RefusesWhatItCannotWrite) {
@@ -47,6 +53,8 @@ TEST(KzgenCommandLine, RefusesWhatItCannotWrite) {
       {"out", "--seed", "12x"},
       {"out", "--seed", ""},
       {"out", "--colour", "3"},
+      {"out", "--image", "demo.nhd"},  // a directory or an image
+      {"--image", "demo.nhd", "--format", "d88"},
   };
   for (const auto& arguments : bad) {
     auto line = kzgen::parse_command_line(arguments);

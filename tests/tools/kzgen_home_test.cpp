@@ -1,19 +1,23 @@
 // Homes written by kzgen, read back with the store's own code: the scans give
 // the generated ranges and counts, every link between records holds, and the
 // same settings always give the same bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "platform/file.h"
+#include "platform/pc98_disk.h"
 #include "store/board_directory.h"
 #include "store/channel_record.h"
 #include "store/file_board_store.h"
 #include "store/message_board_store.h"
 #include "store/system_record.h"
 #include "store/user_records.h"
+#include "support/pc98_image.h"
 #include "support/temp_tree.h"
 #include "tools/kzgen/generator.h"
 
@@ -336,6 +340,51 @@ TEST(KzgenHome, LeavesADriveThatHoldsFilesAlone) {
   EXPECT_THROW(kzgen::generate_home(sized(tree, 2, 5, 100, 2, 2)), kzgen::GenerationError);
   EXPECT_EQ(tree.read_file("out/A/KEEP.TXT"), "mine");
   EXPECT_FALSE(tree.exists("out/A/BBS"));
+}
+
+}  // namespace
+
+namespace {
+
+// The files below a host directory, relative path -> bytes.
+std::map<std::string, std::string> files_below(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), root).string()] =
+          testing_support::read_host_file(entry.path().string());
+  return files;
+}
+
+// The home in an image of each container holds, as mtools copies it out,
+// the files of the same home in a folder; fsck.fat finds nothing.
+TEST(KzgenImage, HoldsTheHomeOfAFolder) {
+  testing_support::TempTree tree;
+  kzgen::Settings settings;
+  settings.output_directory = tree.path("folder");
+  const kzgen::HomeSummary folder = kzgen::generate_home(settings);
+  for (const char* format : {"nhd", "hdi", "raw"}) {
+    SCOPED_TRACE(format);
+    settings.image = tree.path(std::string("DEMO.") + format);
+    settings.image_format = format;
+    const kzgen::HomeSummary image = kzgen::generate_image_home(settings);
+    EXPECT_EQ(image.drive_root, settings.image);
+    EXPECT_EQ(image.home, "A:\\BBS");
+    const int fd = open(settings.image.c_str(), O_RDONLY);
+    const platform::pc98::Found found = platform::pc98::find_partition(fd, settings.image, 1);
+    close(fd);
+    ASSERT_TRUE(found.partition) << found.error;
+    testing_support::BuiltImage built;
+    built.path = settings.image;
+    built.partitions = {{found.partition->first_byte, found.partition->length}};
+    built.dos_entries = {0};
+    const std::string copied = tree.path(std::string("copied-") + format);
+    testing_support::mtools_copy_out(built, 1, copied);
+    EXPECT_TRUE(files_below(copied) == files_below(folder.drive_root));
+    EXPECT_EQ(testing_support::fsck_partition(built, 1), "");
+    // Never over an image that is there.
+    EXPECT_THROW(kzgen::generate_image_home(settings), kzgen::GenerationError);
+  }
 }
 
 }  // namespace

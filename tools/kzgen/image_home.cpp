@@ -52,6 +52,19 @@ std::string read_whole(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The newest modification time of the files in the tree of `directory`, as
+// the directory's own time stamp (its host time is that of the generation);
+// the earliest DOS time when it holds none.
+std::time_t newest_in(const fs::path& directory) {
+  std::time_t newest = platform::fat::host_time({0x21, 0});
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    struct stat status {};
+    if (entry.is_regular_file() && stat(entry.path().c_str(), &status) == 0)
+      newest = std::max(newest, status.st_mtime);
+  }
+  return newest;
+}
+
 // The tree below host directory `from` into directory `into` of the volume,
 // in name order, each file with its modification time.
 void copy_tree(platform::fat::Volume& volume, const platform::fat::Node& into,
@@ -63,7 +76,8 @@ void copy_tree(platform::fat::Volume& volume, const platform::fat::Node& into,
     const std::string name = entry.path().filename().string();
     struct stat status {};
     stat(entry.path().c_str(), &status);
-    const platform::fat::DosTime stamp = platform::fat::dos_time(status.st_mtime);
+    const platform::fat::DosTime stamp =
+        platform::fat::dos_time(entry.is_directory() ? newest_in(entry.path()) : status.st_mtime);
     if (entry.is_directory()) {
       const std::optional<platform::fat::Node> made = volume.make_directory(into, name, stamp);
       if (!made) throw GenerationError("cannot make the directory " + name + " in the image");

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
               << " messages, " << home.file_boards.size() << " file boards with " << entries
               << " entries, " << home.users << " users\n";
     std::cout << "KZ_DRIVE_A=" << home.drive_root << "\n"
-              << "KZ_HOME=" << (settings.image.empty() ? home.home : "'" + home.home + "'") << "\n";
+              << "KZ_HOME=" << home.home << "\n";
   } catch (const std::exception& error) {
     std::cerr << "kzgen: " << error.what() << "\n";
     return 1;
