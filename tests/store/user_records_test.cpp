@@ -63,7 +63,7 @@ TEST_F(UserRecords, AdjustmentMovesOneBoardBackNotBelowZero) {
   int total = -1;
   std::vector<int> steps;
   store::AdjustmentDisplay display{[&](int t) { total = t; }, [&](int n) { steps.push_back(n); },
-                                   nullptr, nullptr};
+                                   nullptr, nullptr, nullptr};
   ASSERT_EQ(store::adjust_read_pointers(users, 4, 10, display), 0);
   EXPECT_EQ(total, 4);
   EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -115,7 +115,8 @@ TEST_F(UserRecords, RecordsNotCarryingTheirOwnNumberAreSkipped) {
 
 TEST_F(UserRecords, MissingFileIsCreatedEmptyAndOwnerOnly) {
   int total = -1;
-  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10, {[&](int t) { total = t; }, {}, {}, {}}), 0);
+  ASSERT_EQ(store::adjust_read_pointers(users, 4, 10, {[&](int t) { total = t; }, {}, {}, {}, {}}),
+            0);
   EXPECT_EQ(total, 0);
   ASSERT_TRUE(tree.exists("ID.DAT"));
   EXPECT_EQ(id_dat(), "");
