@@ -161,24 +161,34 @@ int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
                       platform::Transaction* run) {
   std::string path = target.alias_list_path();
   if (path.empty()) return -1;
+  // A leftover of an earlier rewrite goes first.
+  const std::string scratch = scratch_path(path);
+  if (platform::file_present(scratch)) platform::remove_file(scratch);
+  std::vector<std::string> kept;
+  if (!read_alias_list(path, kept)) return -1;
+  std::erase(kept, alias.alias_line());
+  return write_alias_list(path, kept, run);
+}
+
+bool read_alias_list(std::string_view path, std::vector<std::string>& lines) {
+  auto list = AliasListReader::open(path);
+  if (!list) return false;
+  std::string line;
+  while (list->next(line)) lines.push_back(line);
+  return true;
+}
+
+int write_alias_list(const std::string& path, const std::vector<std::string>& lines,
+                     platform::Transaction* run) {
   const std::string scratch = scratch_path(path);
   // A leftover of an earlier rewrite goes first.
   if (platform::file_present(scratch)) platform::remove_file(scratch);
-  std::vector<std::string> kept;
-  {
-    auto list = AliasListReader::open(path);
-    if (!list) return -1;
-    const std::string removed = alias.alias_line();
-    std::string line;
-    while (list->next(line))
-      if (line != removed) kept.push_back(line);
-  }
   // A maintenance run checks for other processes holding its board's files
   // before it begins; a look per list would cost more than the rewrite.
   auto list =
       platform::TextWriter::create(path, platform::Access::normal, platform::Holders::ignore, run);
   if (!list) return -1;
-  for (const std::string& line : kept) list->write(line + "\n");
+  for (const std::string& line : lines) list->write(line + "\n");
   if (list->close()) return 0;
   // The list is as it was; its lines are kept in the scratch copy as well.
   platform::keep_copy(path, scratch, platform::Keep::link_when_possible, run);

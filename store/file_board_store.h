@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/text_file.h"
@@ -90,6 +91,14 @@ int add_alias_line(const EntryHandle& target, const EntryHandle& alias);
 // `run`: the maintenance run's transaction that the save is a part of.
 int remove_alias_line(const EntryHandle& target, const EntryHandle& alias,
                       platform::Transaction* run = nullptr);
+// The lines of the alias list at `path`, as AliasListReader gives them;
+// false when it cannot be opened.
+bool read_alias_list(std::string_view path, std::vector<std::string>& lines);
+// Replaces the alias list at `path` whole by `lines`, as remove_alias_line
+// rewrites one (the same scratch copy when the rewrite fails). -1 when it
+// could not be written.
+int write_alias_list(const std::string& path, const std::vector<std::string>& lines,
+                     platform::Transaction* run = nullptr);
 
 // The alias entry that a line of an alias list names: `board` is the first
 // file board, counting from 0, whose label equals the line's first 8

@@ -330,6 +330,16 @@ class Executor {
   void repoint(const Step& step);
   bool settle(const Step& step);
   bool write_entry(int j, const store::FileEntry& entry);
+  void write_alias_lists();
+
+  // An alias list as the run's moves of its lines have left it so far: each
+  // list is read once and written once, after the last step.
+  struct AliasList {
+    bool present = false;    // the file is there (or the run's first move made it)
+    bool rewritten = false;  // a move took a line out: the list is written whole
+    bool direct = false;     // there but unreadable: each move works on the file
+    std::vector<std::string> lines;
+  };
 
   platform::Transaction& run_;  // every save is a part of it
   engine::Reporter& report_;
@@ -341,6 +351,7 @@ class Executor {
   store::EntryHandle list_owner_;  // names an alias list only, never holds a stream
   store::EntryHandle old_identity_, new_identity_;
   long written_to_ = -1;  // where the last entry written ended; -1: unknown
+  std::map<std::string, AliasList> alias_lists_;
 };
 
 bool Executor::run() {
@@ -350,8 +361,11 @@ bool Executor::run() {
   }
   progress_ = std::make_unique<engine::Progress>(report_, kProgressTitle,
                                                  static_cast<std::int64_t>(plan_.entries.size()));
+  bool applied = true;
   for (const Step& step : plan_.steps)
-    if (!apply(step)) return false;
+    if (!(applied = apply(step))) break;
+  write_alias_lists();
+  if (!applied) return false;
   if (!new_entries_.flush()) return fail({Code::file_header_unwritable, {}});
   progress_.reset();
   return true;
@@ -403,12 +417,53 @@ bool Executor::rename(const Step& step) {
 
 // Neither half ends the run: the alias entry itself is right, and a list that
 // cannot be rewritten only lacks a line, as the host's own lists may.
+// The alias lists are the run's own while it runs, and nothing the run does
+// reads one: a line moved is a change of the list in memory.
 void Executor::move_alias_line(const Step& step) {
   list_owner_.set_identity(step.board, step.number);
   old_identity_.set_identity(b_, step.from);
   new_identity_.set_identity(b_, step.to);
-  if (file_exists(step.path)) store::remove_alias_line(list_owner_, old_identity_, &run_);
-  store::add_alias_line(list_owner_, new_identity_);
+  auto [it, fresh] = alias_lists_.try_emplace(step.path);
+  AliasList& list = it->second;
+  if (fresh) {
+    list.present = file_exists(step.path);
+    list.direct = list.present && !store::read_alias_list(step.path, list.lines);
+  }
+  if (list.direct) {
+    store::remove_alias_line(list_owner_, old_identity_, &run_);
+    store::add_alias_line(list_owner_, new_identity_);
+    return;
+  }
+  if (list.present) {
+    std::erase(list.lines, old_identity_.alias_line());
+    list.rewritten = true;
+  }
+  list.lines.push_back(new_identity_.alias_line());
+  list.present = true;
+}
+
+// Each list as its moves left it: one taken a line out of is rewritten
+// whole, one that was not there gets its lines appended, as the moves one
+// by one would have left it.
+void Executor::write_alias_lists() {
+  for (const auto& [path, list] : alias_lists_) {
+    if (list.direct) continue;
+    if (list.rewritten) {
+      // A list that cannot be rewritten stays as it was; the journal keeps
+      // it, so its lines need no scratch copy beside it.
+      if (store::write_alias_list(path, list.lines, &run_) != 0)
+        platform::remove_file(scratch_path_of(path));
+      continue;
+    }
+    auto file = platform::File::open(path, platform::Intent::append);
+    if (!file) continue;
+    for (const std::string& line : list.lines) {
+      const std::string ended = line + "\r\n";
+      if (file->write(ended.data(), ended.size()) != ended.size()) break;
+    }
+    file->close();
+  }
+  alias_lists_.clear();
 }
 
 void Executor::repoint(const Step& step) {

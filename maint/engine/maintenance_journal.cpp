@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
+#include <set>
 #include <utility>
 
 #include "maint/engine/maintenance_texts.h"
@@ -101,6 +103,18 @@ std::string set_aside_damaged_journal(const std::string& home) {
 }
 
 RunJournal::RunJournal(std::string home) : home_(std::move(home)) {}
+
+std::vector<std::unique_ptr<platform::DirectoryHold>> RunJournal::hold_directories_of_steps()
+    const {
+  std::set<std::string> directories;
+  for (const store::JournalStep& step : journal_.steps)
+    for (const std::string* path : {&step.path, &step.other})
+      if (!path->empty()) directories.insert(directory_of(*path));
+  std::vector<std::unique_ptr<platform::DirectoryHold>> holds;
+  for (const std::string& directory : directories)
+    if (!directory.empty()) holds.push_back(std::make_unique<platform::DirectoryHold>(directory));
+  return holds;
+}
 
 bool RunJournal::planned(const std::string& path) const {
   return planned_paths_.contains(path);
@@ -285,6 +299,10 @@ bool RunJournal::finish() {
   // files written in place and new files written by other means are named
   // here; for the rest (renamed, removed, replaced) their directories.
   using Contents = platform::Transaction::Contents;
+  // The run is still the only writer of its boards' directories: each is
+  // read once, and every file in it is committed and measured from that
+  // listing instead of being looked up from the drive's root again.
+  std::vector<std::unique_ptr<platform::DirectoryHold>> holds = hold_directories_of_steps();
   for (std::size_t i = 0; i < journal_.steps.size(); ++i) {
     const store::JournalStep& step = journal_.steps[i];
     const bool in_place =
@@ -306,6 +324,7 @@ bool RunJournal::finish() {
     if (step.end.present && step.action != store::StepAction::rename)
       step.end_checksum = platform::sample_checksum(step.path);
   }
+  holds.clear();
   journal_.finished = true;
   if (save_journal(home_, journal_)) return true;
   problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/directory_hold.h"
 #include "platform/open_files.h"
 #include "platform/transaction.h"
 #include "store/board_file.h"
@@ -81,6 +82,8 @@ class RunJournal {
   void join_run_head(store::JournalBoardKind kind, int board_number,
                      store::JournalOperation operation);
   bool keep_and_save(std::size_t from);
+  // Holds on the directories of the files and kept copies the steps name.
+  std::vector<std::unique_ptr<platform::DirectoryHold>> hold_directories_of_steps() const;
   void forget_plan_from(std::size_t from);
 
   std::vector<Planned> planned_;
