@@ -9,7 +9,8 @@
 #   bench/command_bench.sh BUILD_DIR WORKDIR [--rounds N] [--only NAME] [--all-boards "10 50"]
 #
 # BUILD_DIR holds maint/KZM and tools/kzgen (a Release build); WORKDIR
-# must not exist. --only runs the cases whose name starts with NAME.
+# must not exist. --only runs the cases whose name starts with NAME. KZM=PROGRAM
+# times another build of KZM on the same homes.
 #
 # Cases and what they are measured against:
 #   prune               9999 messages, 100 MB of text, 10,000 users; half removed
@@ -43,7 +44,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 [[ -e $work ]] && { echo "$0: $work exists" >&2; exit 2; }
-kzm=$build/maint/KZM
+kzm=${KZM:-$build/maint/KZM}
 kzgen=$build/tools/kzgen
 mkdir -p "$work"
 work=$(cd "$work" && pwd)

@@ -564,6 +564,15 @@ void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
   for (const auto& [from, to] : renames) journal.rename(from, to);
 }
 
+// The boards other than the plan's own whose files its steps change.
+std::set<int> other_boards_changed(const CompactionPlan& plan) {
+  std::set<int> boards;
+  for (const Step& step : plan.steps)
+    if ((step.kind == Kind::alias_line || step.kind == Kind::repoint) && step.board != plan.board)
+      boards.insert(step.board);
+  return boards;
+}
+
 }  // namespace
 
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
@@ -598,6 +607,13 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
     for (std::size_t i = 1; i <= entries.size(); ++i) progress.step(static_cast<std::int64_t>(i));
     return CompactionResult::done;
   }
+  // The other boards whose alias lists and entries the run changes are the
+  // run's own as well: each directory is read once, not at every name that
+  // is looked for in it and is not there.
+  std::vector<std::unique_ptr<platform::DirectoryHold>> other_holds;
+  for (int c : other_boards_changed(plan))
+    other_holds.push_back(
+        std::make_unique<platform::DirectoryHold>(store::file_board_path(boards[c], "")));
   std::optional<RunJournal> own;
   RunJournal& journal = batch != nullptr ? *batch : own.emplace(platform::home_dos_directory());
   plan_journal(journal, boards, plan);
