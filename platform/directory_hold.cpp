@@ -28,7 +28,8 @@ bool read_names(int fd, directory_listing::Held& held) {
 
 DirectoryHold::DirectoryHold(std::string_view dos_directory) {
   std::string key = directory_key(dos_directory);
-  if (key.empty()) return;
+  // Held already: its listing is not read again only to be given up.
+  if (key.empty() || directory_listing::held_by_key(key) != nullptr) return;
   const HostPath host = resolve_dos_path(dos_directory);
   if (host.status != PathStatus::ok || host.is_null_device || host.path.empty()) return;
   directory_listing::Held held;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "maint/commands/command_line.h"
@@ -18,6 +19,7 @@
 #include "maint/engine/maintenance_journal.h"
 #include "maint/engine/maintenance_texts.h"
 #include "maint/engine/message_prune.h"
+#include "platform/directory_hold.h"
 #include "platform/file.h"
 #include "platform/home.h"
 #include "store/board_directory.h"
@@ -176,6 +178,14 @@ void add_batch_members(const BatchRun& batch, CommandOutput& out) {
 void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, bool dry_run,
                   CommandOutput& out, BatchRun& batch, bool leftovers) {
   const std::string home = platform::home_dos_directory();
+  // The boards of a command over several are its own until it ends: each
+  // directory is read once for the command, not again for every board whose
+  // aliases reach into it.
+  std::vector<std::unique_ptr<platform::DirectoryHold>> holds;
+  if (!dry_run && boards.size() > 1)
+    for (int number : boards)
+      holds.push_back(std::make_unique<platform::DirectoryHold>(
+          store::file_board_path(records.file_boards[number], "")));
   for (int number : boards) {
     if (batch.stopped()) return;
     store::FileBoardRecord& board = records.file_boards[number];
