@@ -519,19 +519,28 @@ bool changes_nothing(const CompactionPlan& plan, std::int64_t header_size) {
 // steps left it.
 void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
                   const CompactionPlan& plan) {
+  // What this board's run keeps. A file that an earlier board of the same
+  // command planned is kept again, as this run finds it: undoing the command
+  // from its last board back must give each board's files back as that
+  // board's run found them (a list that an earlier board renamed and this one
+  // rewrites, say).
+  std::set<std::string> planned;
+  auto keep = [&](const std::string& path, KeepAs how) {
+    if (!planned.insert(path).second) return;
+    journal.keep(path, how);
+  };
   const store::FileBoardRecord& board = boards[plan.board];
   const std::string header = store::file_header_path(board);
-  journal.keep(store::file_board_path(board, "FHEADER.BAK"), KeepAs::link);
-  journal.keep(header, KeepAs::link);
+  keep(store::file_board_path(board, "FHEADER.BAK"), KeepAs::link);
+  keep(header, KeepAs::link);
   journal.absent(scratch_path_of(header));
-  for (const char* name : kIndexFiles)
-    journal.keep(store::file_board_path(board, name), KeepAs::link);
+  for (const char* name : kIndexFiles) keep(store::file_board_path(board, name), KeepAs::link);
   // An alias list is written in place: kept as a copy, with the scratch file
   // of its rewrite; one renamed onto by the run is kept where it was too.
   std::map<std::string, std::string> renamed_from;
   auto keep_list = [&](const std::string& path) {
-    if (journal.planned(path)) return;
-    journal.keep(path, KeepAs::copy);
+    if (planned.contains(path)) return;
+    keep(path, KeepAs::copy);
     journal.absent(scratch_path_of(path));
   };
   std::vector<std::pair<std::string, std::string>> renames;
@@ -542,8 +551,8 @@ void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
         // A file left behind at the new number is removed by the run; one
         // that an earlier rename moves on is not there any more, and that
         // rename keeps it.
-        if (!journal.planned(step.other) && !moved_on.contains(step.other))
-          journal.keep(step.other, KeepAs::link);
+        if (!planned.contains(step.other) && !moved_on.contains(step.other))
+          keep(step.other, KeepAs::link);
         moved_on.insert(step.path);
         renamed_from[step.other] = step.path;
         renames.emplace_back(step.path, step.other);
@@ -552,11 +561,9 @@ void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
         if (auto it = renamed_from.find(step.path); it != renamed_from.end()) keep_list(it->second);
         keep_list(step.path);
         break;
-      case Kind::repoint: {
-        const std::string other = store::file_header_path(boards[step.board]);
-        if (!journal.planned(other)) journal.keep(other, KeepAs::copy);
+      case Kind::repoint:
+        keep(store::file_header_path(boards[step.board]), KeepAs::copy);
         break;
-      }
       default:
         break;
     }

@@ -18,9 +18,9 @@
 #include "platform/encoding.h"
 #include "platform/home_lock.h"
 #include "store/file_entry.h"
-#include "store/user_records.h"
 #include "store/format.h"
 #include "store/message_header.h"
+#include "store/user_records.h"
 #include "tools/kzgen/generator.h"
 
 namespace {
@@ -324,6 +324,26 @@ TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
 
 // "compact --all" is one run: one undo gives back every board it changed,
 // and the undo record of the run before it is gone only once it changed one.
+// Boards whose aliases cross: a later board's compaction rewrites alias
+// lists that an earlier board of the same command renamed, and the one undo
+// still gives every list back.
+TEST_F(CommandRuns, CompactAllWithCrossingAliasesIsUndoneWhole) {
+  kzgen::Settings settings;
+  settings.output_directory = tree_.path("crossing");
+  settings.boards = 4;
+  settings.files = 100;
+  settings.messages = 10;
+  settings.text_bytes = 10000;
+  settings.users = 10;
+  kzgen::generate_home(settings);
+  fs::remove_all(tree_.path("A"));
+  fs::copy(tree_.path("crossing/A"), tree_.path("A"), fs::copy_options::recursive);
+  const Files before = snapshot();
+  ASSERT_EQ(kzm("compact --all").code, 0);
+  ASSERT_EQ(kzm("undo").code, 0);
+  EXPECT_EQ(differences(snapshot(), before), std::vector<std::string>{});
+}
+
 TEST_F(CommandRuns, CompactAllIsOneRunThatOneUndoGivesBack) {
   const Files before = snapshot();
   const KzmRun run = kzm("compact --all");
