@@ -17,7 +17,7 @@ namespace {
 using fault_injection::Operation;
 using fault_injection::should_fail;
 
-constexpr std::string_view kMagic = "KZSJRNL1";
+constexpr std::string_view kMagic = "KZSJRNL2";
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -30,10 +30,20 @@ std::string file_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::uint32_t fnv1a(std::span<const std::uint8_t> bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
-  return hash;
+// FNV-1a (64-bit) taken a little-endian word of eight bytes at a time, the
+// last bytes one by one, folded to 32 bits. A journal holds a whole change's
+// old sectors, so the checksum runs over megabytes: one step per word keeps
+// it a small part of a commit.
+std::uint32_t checksum(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint64_t kPrime = 1099511628211u;
+  std::uint64_t hash = 14695981039346656037u;
+  std::size_t at = 0;
+  for (; bytes.size() - at >= 8; at += 8)
+    hash = (hash ^ (std::uint64_t{read_u32(bytes.data() + at)} |
+                    std::uint64_t{read_u32(bytes.data() + at + 4)} << 32)) *
+           kPrime;
+  for (; at < bytes.size(); ++at) hash = (hash ^ bytes[at]) * kPrime;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 void append_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
@@ -100,14 +110,17 @@ struct OldPiece {
 };
 
 // Puts the old bytes back and writes them through.
-bool put_back(int fd, const std::vector<OldPiece>& pieces) {
-  for (const OldPiece& piece : pieces)
+bool put_back(int fd, const std::vector<Piece>& pieces) {
+  for (const Piece& piece : pieces)
     if (!write_at(fd, piece.offset, piece.bytes.data(), piece.bytes.size())) return false;
   return commit_file(fd);
 }
 
-std::vector<std::uint8_t> journal_bytes(const std::string& image_path, Range partition,
-                                        const std::vector<OldPiece>& pieces) {
+// The journal of `pieces`, their old bytes read from the image straight into
+// it (a change of megabytes is not copied twice); `old` then names the old
+// bytes of each piece inside the journal. Empty when the image cannot be read.
+std::vector<std::uint8_t> journal_bytes(int fd, const std::string& image_path, Range partition,
+                                        const std::vector<Piece>& pieces, std::vector<Piece>& old) {
   std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
   const std::string name = file_name_of(image_path);
   append_u16(out, static_cast<std::uint16_t>(name.size()));
@@ -115,12 +128,21 @@ std::vector<std::uint8_t> journal_bytes(const std::string& image_path, Range par
   append_u64(out, partition.first_byte);
   append_u64(out, partition.length);
   append_u32(out, static_cast<std::uint32_t>(pieces.size()));
-  for (const OldPiece& piece : pieces) {
+  std::size_t total = out.size() + 4;
+  for (const Piece& piece : pieces) total += 12 + piece.bytes.size();
+  out.reserve(total);
+  std::vector<std::size_t> starts;
+  for (const Piece& piece : pieces) {
     append_u64(out, piece.offset);
     append_u32(out, static_cast<std::uint32_t>(piece.bytes.size()));
-    out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+    starts.push_back(out.size());
+    out.resize(out.size() + piece.bytes.size());
+    if (!read_at(fd, piece.offset, out.data() + starts.back(), piece.bytes.size())) return {};
   }
-  append_u32(out, fnv1a(out));
+  append_u32(out, checksum(out));
+  old.clear();
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    old.push_back({pieces[i].offset, {out.data() + starts[i], pieces[i].bytes.size()}});
   return out;
 }
 
@@ -179,7 +201,7 @@ Parsed parse(const std::vector<std::uint8_t>& bytes) {
     at += size;
   }
   if (!have(4) || bytes.size() - at != 4) return parsed;
-  if (read_u32(bytes.data() + at) != fnv1a({bytes.data(), at})) return parsed;
+  if (read_u32(bytes.data() + at) != checksum({bytes.data(), at})) return parsed;
   parsed.state = Parse::whole;
   return parsed;
 }
@@ -205,19 +227,15 @@ std::string journal_path(const std::string& image_path) {
 
 WriteResult write(int fd, const std::string& image_path, Range partition,
                   const std::vector<Piece>& pieces) {
-  std::vector<OldPiece> old;
-  old.reserve(pieces.size());
-  for (const Piece& piece : pieces) {
+  for (const Piece& piece : pieces)
     if (!inside(partition, piece.offset, piece.bytes.size())) return {Written::not_written, EINVAL};
-    OldPiece kept{piece.offset, std::vector<std::uint8_t>(piece.bytes.size())};
-    if (!read_at(fd, piece.offset, kept.bytes.data(), kept.bytes.size()))
-      return {Written::not_written, EIO};
-    old.push_back(std::move(kept));
-  }
   if (pieces.empty()) return {};
+  std::vector<Piece> old;
+  const std::vector<std::uint8_t> bytes = journal_bytes(fd, image_path, partition, pieces, old);
+  if (bytes.empty()) return {Written::not_written, EIO};
   const std::string journal = journal_path(image_path);
   int error = 0;
-  if (!write_journal(journal, journal_bytes(image_path, partition, old), error))
+  if (!write_journal(journal, bytes, error))
     return {Written::not_written, error != 0 ? error : EIO};
 
   bool written = true;
@@ -266,7 +284,9 @@ Recovery recover(int fd, const std::string& image_path) {
         Recovered::dropped,
         line(image_path, "途中までの変更の記録 (KZJ) を消しました (イメージは変わっていません)")};
   }
-  if (!put_back(fd, parsed.pieces) || !remove_journal(journal))
+  std::vector<Piece> old;
+  for (const OldPiece& piece : parsed.pieces) old.push_back({piece.offset, piece.bytes});
+  if (!put_back(fd, old) || !remove_journal(journal))
     return {Recovered::failed, line(image_path, "終わらなかった変更を元に戻せません")};
   return {Recovered::rolled_back, line(image_path, "終わらなかった変更を元に戻しました")};
 }

@@ -24,9 +24,10 @@
 // journal of another image, or one that does not add up, is refused and left
 // as it is.
 //
-// The journal holds: "KZSJRNL1", the image's file name, the partition's
+// The journal holds: "KZSJRNL2", the image's file name, the partition's
 // first byte and length, the number of pieces, each piece (offset in the
-// file, length, old bytes), and a checksum (FNV-1a) of all before it; all
+// file, length, old bytes), and a checksum (FNV-1a over 64-bit words, folded
+// to 32 bits) of all before it; all
 // numbers little-endian.
 //
 //   std::vector<sector_journal::Piece> pieces = ...;   // offsets in the file
