@@ -115,41 +115,72 @@ HomeLock::~HomeLock() {
   if (fd_ >= 0) close(fd_);
 }
 
+namespace {
+
+// The home's image drive with its lock taken for `operation`, as a lock of
+// its own (a second descriptor of the image, so that the lock stays with the
+// drive): a home lock, nothing while another program of ours holds it in a
+// way that excludes this one (`error` EWOULDBLOCK), or the image's refusal.
+std::variant<HomeLock, LockHolder, std::monostate> lock_image_home(int operation, int& error,
+                                                                   std::string& image_path) {
+  const image::HomeDrive drive = image::open_home_drive();
+  image_path = drive.image_path;
+  if (drive.lock_fd < 0) {
+    if (!drive.locked_by_ours) return LockHolder{0, "", drive.refusal};
+    error = EWOULDBLOCK;
+    return std::monostate{};
+  }
+  if (flock(drive.lock_fd, operation) == 0) return HomeLock(dup(drive.lock_fd));
+  error = errno;
+  // A refused conversion may have let the drive's shared lock go.
+  flock(drive.lock_fd, LOCK_SH | LOCK_NB);
+  return std::monostate{};
+}
+
+}  // namespace
+
 std::variant<HomeLock, LockHolder> lock_home(const std::string& host_directory, LockMode mode,
                                              int wait_seconds) {
-  if (const std::string home = image::image_home(); !home.empty() && home == host_directory) {
-    std::string refusal = image::open_home_drive();
-    if (refusal.empty()) return HomeLock(-1);
-    LockHolder holder;
-    holder.refusal = std::move(refusal);
-    return holder;
-  }
-  const int fd = open(host_directory.empty() ? "." : host_directory.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return HomeLock(-1);
+  const bool on_image = !image::image_home().empty() && image::image_home() == host_directory;
+  const int fd = on_image ? -1
+                          : open(host_directory.empty() ? "." : host_directory.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!on_image && fd < 0) return HomeLock(-1);
   const int operation = (mode == LockMode::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   // Tries ten times a second: a holder's end is seen soon enough, and the
   // wait stays interruptible while the ending signals are held back.
   constexpr long kTryEveryNanoseconds = 100'000'000;
   int error = 0;
+  std::string image_path;
   // A reader waits a second at least: another reader may hold the lock
   // alone for the moment in which it takes back a cut-off save.
   const long kReaderTries = 10;
   long tries = static_cast<long>(wait_seconds) * 10;
   if (mode == LockMode::shared) tries = std::max(tries, kReaderTries);
   for (;; --tries) {
-    if (flock(fd, operation) == 0) return HomeLock(fd);
-    error = errno;
+    if (on_image) {
+      auto taken = lock_image_home(operation, error, image_path);
+      if (auto* lock = std::get_if<HomeLock>(&taken)) return std::move(*lock);
+      if (auto* refused = std::get_if<LockHolder>(&taken)) return std::move(*refused);
+    } else {
+      if (flock(fd, operation) == 0) return HomeLock(fd);
+      error = errno;
+    }
     if (error != EWOULDBLOCK || tries <= 0 || pending_ending_signal() != 0) break;
     const timespec pause{0, kTryEveryNanoseconds};
     nanosleep(&pause, nullptr);
   }
   struct stat home {};
-  const bool known = fstat(fd, &home) == 0;
-  close(fd);
+  bool known = false;
+  if (on_image) {
+    known = stat(image_path.c_str(), &home) == 0;
+  } else {
+    known = fstat(fd, &home) == 0;
+    close(fd);
+  }
   if (error != EWOULDBLOCK) return HomeLock(-1);
   LockHolder holder;
-  if (known) holder.pid = holder_pid(home, mode);
+  if (known) holder.pid = holder_pid(home, mode, on_image ? getpid() : 0);
   if (holder.pid > 0) holder.program = program_name(holder.pid);
   return holder;
 }

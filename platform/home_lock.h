@@ -55,8 +55,8 @@ enum class LockMode { shared, exclusive };
 // --wait option; 0 when it is unset or no such number.
 int lock_wait_from_environment();
 
-// A home on an image drive is locked with its image, which is opened for
-// that, always exclusively.
+// A home on an image drive is locked with its image (its flock), which is
+// opened for that: shared or exclusive as on a folder, and waited for alike.
 // Takes the lock, waiting up to `wait_seconds` (0: not at all; a shared lock
 // a second at least) while another process holds it in a way that excludes
 // this one: the lock, or the holder.

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/open_files.h"
+#include "platform/output_signals.h"
 
 namespace platform {
 
@@ -80,7 +82,7 @@ ImageDrive::Opened ImageDrive::open(std::string_view value, Use use) {
     // that only the exclusive lock may take back.
     if (use == Use::change || flock(drive->fd_, LOCK_SH | LOCK_NB) != 0 ||
         access(sector_journal::journal_path(image).c_str(), F_OK) == 0)
-      return {nullptr, held_by(image, other_holder(drive->fd_, true)), ""};
+      return {nullptr, held_by(image, other_holder(drive->fd_, true)), "", true};
     shared_with_ours = true;
   }
   if (const int holder = other_holder(drive->fd_, lease_says_open);
@@ -105,7 +107,26 @@ ImageDrive::Opened ImageDrive::open(std::string_view value, Use use) {
   return {std::move(drive), "", recovery.message};
 }
 
+bool ImageDrive::take_alone(int wait_seconds) {
+  for (long tries = static_cast<long>(wait_seconds) * 10;; --tries) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    // A refused conversion may have let the shared lock go.
+    flock(fd_, LOCK_SH | LOCK_NB);
+    if (tries <= 0 || pending_ending_signal() != 0) return false;
+    const timespec pause{0, 100'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 sector_journal::WriteResult ImageDrive::commit() {
+  // Readers of ours may share the lock; the image changes only under the
+  // lock alone. A refused conversion may have let the shared lock go.
+  if (volume_->changed() && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    flock(fd_, LOCK_SH | LOCK_NB);
+    volume_->discard();
+    return {sector_journal::Written::not_written, error};
+  }
   // Sectors that follow each other go as one piece: one read of the old
   // bytes and one write of the new for a whole run of them.
   std::vector<std::vector<std::uint8_t>> runs;

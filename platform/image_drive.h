@@ -12,8 +12,9 @@
 // Every refusal is a line that names the image.
 //
 // Changes stay in the volume's memory until commit() writes them through the
-// sector journal; rollback() forgets them. A drive opened for reading never
-// writes a byte (save one left by a standing journal's recovery).
+// sector journal, and only while the lock is exclusive; rollback() forgets
+// them. A drive opened for reading never writes a byte (save one left by a
+// standing journal's recovery).
 //
 //   auto opened = platform::ImageDrive::open("/srv/pc98.nhd#2", platform::ImageDrive::Use::change);
 //   if (!opened.drive) { std::fputs(opened.error.c_str(), stderr); return 3; }
@@ -38,6 +39,9 @@ class ImageDrive {
     std::unique_ptr<ImageDrive> drive;
     std::string error;   // why it was refused, naming the image
     std::string notice;  // what a recovery did, naming the image; "" when nothing
+    // Refused only because another program of ours holds the lock in a way
+    // that excludes `use`: it may be tried again, or for reading.
+    bool locked_by_ours = false;
   };
   // `value` is the drive's "IMAGE[#N]".
   static Opened open(std::string_view value, Use use);
@@ -48,7 +52,13 @@ class ImageDrive {
   fat::Volume& volume() { return *volume_; }
   const pc98::Partition& partition() const { return partition_; }
   const std::string& image_path() const { return image_path_; }
+  // The open image, whose flock is the lock: a home on the drive is locked
+  // with it (platform/home_lock.h turns it shared or exclusive).
+  int lock_fd() const { return fd_; }
 
+  // Makes the lock exclusive, trying ten times a second for up to
+  // `wait_seconds`; false when other programs of ours still share it.
+  bool take_alone(int wait_seconds);
   sector_journal::WriteResult commit();
   void rollback() { volume_->discard(); }
 

@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/drive_map.h"
+#include "platform/home_lock.h"
 #include "platform/standard_output.h"
 
 namespace platform {
@@ -43,21 +44,27 @@ struct Slot {
   std::string value;
   std::unique_ptr<ImageDrive> drive;
   std::string error;
+  bool locked_by_ours = false;
   bool tried = false;
 };
 std::array<Slot, 26> slots;
 
-// `say`: the refusal goes to standard error.
-Slot& open_slot(char letter, const std::string& value, bool say = true) {
+// `say`: the refusal goes to standard error. `again`: a drive that was
+// refused is tried again. A drive that readers of ours hold is opened for
+// reading beside them: its commit needs the lock alone (image_drive.h).
+Slot& open_slot(char letter, const std::string& value, bool say = true, bool again = false) {
   Slot& slot = slots[static_cast<std::size_t>(ascii_upper(letter) - 'A')];
-  if (slot.tried && slot.value == value) return slot;
+  if (slot.tried && slot.value == value && (slot.drive || !again)) return slot;
   slot = Slot{};
   slot.value = value;
   slot.tried = true;
   ImageDrive::Opened opened = ImageDrive::open(value, ImageDrive::Use::change);
+  if (!opened.drive && opened.locked_by_ours)
+    opened = ImageDrive::open(value, ImageDrive::Use::read);
   if (!opened.notice.empty()) print_error(opened.notice);
   if (!opened.drive) {
     slot.error = opened.error;
+    slot.locked_by_ours = opened.locked_by_ours;
     if (say) print_error(opened.error);
   }
   slot.drive = std::move(opened.drive);
@@ -167,12 +174,15 @@ std::string image_home() {
   return answer;
 }
 
-std::string open_home_drive() {
+HomeDrive open_home_drive() {
   const std::string home = image_home();
-  if (home.empty()) return "";
+  if (home.empty()) return {};
   const Drive drive = map_drive(home[0]);
-  const Slot& slot = open_slot(home[0], drive.root, false);
-  return slot.drive ? "" : slot.error;
+  const Slot& slot = open_slot(home[0], drive.root, false, true);
+  const std::optional<pc98::ImageName> name = pc98::parse_image_name(drive.root);
+  const std::string path = name ? name->path : drive.root;
+  if (slot.drive) return {slot.drive->lock_fd(), "", false, path};
+  return {-1, slot.error, slot.locked_by_ours, path};
 }
 
 std::optional<Place> locate(std::string_view dos_path) {
@@ -264,6 +274,12 @@ bool commit_file(ImageFile& file) {
 
 bool commit(ImageDrive& drive) {
   if (!drive.volume().changed()) return true;
+  // A reader that writes (KZDEFCV -t puts its text file into the home)
+  // needs the image alone for that moment: it waits as KZ_LOCK_WAIT says.
+  if (!drive.take_alone(lock_wait_from_environment())) {
+    drive.rollback();
+    return false;
+  }
   return drive.commit().outcome == sector_journal::Written::done;
 }
 

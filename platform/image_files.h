@@ -55,9 +55,15 @@ std::optional<Place> locate(std::string_view dos_path);
 // The home as given by a DOS KZ_HOME on an image drive ("A:\BBS"), or "" when
 // the home is not on an image drive.
 std::string image_home();
-// Opens the home's image drive now (its lock is the home's lock); "" when it
-// is open, else why not, naming the image.
-std::string open_home_drive();
+// Opens the home's image drive now, or tries again one that was refused (its
+// lock is the home's lock).
+struct HomeDrive {
+  int lock_fd = -1;             // the open image; -1 when refused
+  std::string refusal;          // why not, naming the image
+  bool locked_by_ours = false;  // refused only for another program's lock
+  std::string image_path;       // the image file
+};
+HomeDrive open_home_drive();
 
 // The entry at a place, or its directory's.
 std::optional<fat::Node> find(const Place& place);

@@ -57,16 +57,18 @@ int open_home(CommandHome& home, CommandOutput& out, Needs needs, const Argument
   }
   home.dos = platform::home_dos_directory();
   const std::string host = platform::home_host_directory();
-  if (!platform::directory_exists(home.dos)) {
-    out.message("missing_home", {home.dos, host}, missing_text(home.dos));
-    return kRefused;
-  }
+  // Locked before it is looked at: a home inside a disk image is opened with
+  // its lock, which may have to wait for another program.
   auto lock = platform::lock_home(
       host, reads_only(arguments) ? platform::LockMode::shared : platform::LockMode::exclusive,
       arguments.wait_seconds);
   if (auto* holder = std::get_if<platform::LockHolder>(&lock)) {
     out.message("home_in_use", {home.dos, std::to_string(holder->pid), holder->program},
                 without_line_end(store::home_in_use_text(home.dos, *holder)));
+    return kRefused;
+  }
+  if (!platform::directory_exists(home.dos)) {
+    out.message("missing_home", {home.dos, host}, missing_text(home.dos));
     return kRefused;
   }
   home.lock = std::move(std::get<platform::HomeLock>(lock));

@@ -3,14 +3,20 @@
 // by mkfs.fat and filled by mtools, and the two trees afterwards (copied out
 // by mtools) must be byte for byte the same, fsck.fat clean, and nothing
 // outside the partition changed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maint/kzm_process.h"
@@ -291,6 +297,65 @@ TEST(FullPartition, ListsAndRollsARunBack) {
   const Outcome prune = run({"KZM", "prune --all --keep 10"}, "A:\\BBS", drive, scratch, scratch);
   EXPECT_TRUE(prune.code == 3 || prune.code == 4) << prune.code;
   EXPECT_EQ(read_host_file(image.path), bytes);
+  EXPECT_EQ(testing_support::fsck_partition(image, 1), "");
+}
+
+// The image's lock is the home's lock: readers share it, a writer waits for
+// it or is refused naming the holder. This process holds the lock as one of
+// our programs would.
+TEST(ImageLock, ReadersShareItAndAWriterWaitsOrIsRefused) {
+  testing_support::TempTree tree;
+  const kzgen::HomeSummary generated = testing_support::small_home(tree.path("generated"));
+  ImageSpec spec;
+  spec.partitions = {PartitionSpec{0xA1, 0xA0, 80, 16, 1024}};
+  BuiltImage image = testing_support::build_image(tree, "DISK.NHD", spec);
+  for (const auto& entry : fs::directory_iterator(generated.drive_root))
+    testing_support::mtools_copy_in(image, 1, entry.path().string(), "");
+  const std::string scratch = tree.path("scratch");
+  fs::create_directories(scratch);
+  ASSERT_EQ(run({"KZDEFCV", "-t m"}, "A:\\BBS", image.path, scratch, scratch).code, 0);
+  const std::string before = read_host_file(image.path);
+  const int held = open(image.path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string pid = std::to_string(getpid());
+  // Whether a run's output or its standard error (`error_file`) names this process.
+  const auto named = [&](const Outcome& outcome, const char* error_file) {
+    return (outcome.out + read_host_file(scratch + "/" + error_file)).find(pid) !=
+           std::string::npos;
+  };
+
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  // KZDEFCV -n ends with 1 when it shows changes, as it does on this home.
+  const std::pair<Step, int> readers[] = {{{"KZM", "list"}, 0},
+                                          {{"KZM", "check"}, 0},
+                                          {{"KZM", "prune --all --keep 10 --dry-run"}, 0},
+                                          {{"KZDEFCV", "-n -c m"}, 1}};
+  for (const auto& [reader, code] : readers) {
+    const Outcome outcome = run(reader, "A:\\BBS", image.path, scratch, scratch);
+    EXPECT_EQ(outcome.code, code) << reader.arguments << "\n" << outcome.out;
+  }
+  const Outcome prune =
+      run({"KZM", "prune --all --keep 10"}, "A:\\BBS", image.path, scratch, scratch);
+  EXPECT_EQ(prune.code, 3);
+  EXPECT_TRUE(named(prune, "stderr")) << prune.out;
+  const Outcome convert = run({"KZDEFCV", "-b -c s"}, "A:\\BBS", image.path, scratch, scratch);
+  EXPECT_EQ(convert.code, 255);
+  EXPECT_TRUE(named(convert, "defcv.err")) << read_host_file(scratch + "/defcv.err");
+  EXPECT_TRUE(read_host_file(image.path) == before);
+
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const Outcome list = run({"KZM", "list"}, "A:\\BBS", image.path, scratch, scratch);
+  EXPECT_EQ(list.code, 3);
+  EXPECT_TRUE(named(list, "stderr")) << list.out;
+
+  // Let go half a second after the writer starts to wait.
+  std::future<Outcome> waiting = std::async(std::launch::async, [&] {
+    return run({"KZM", "prune --all --keep 10 --wait 20"}, "A:\\BBS", image.path, scratch, scratch);
+  });
+  usleep(500000);
+  close(held);
+  EXPECT_EQ(waiting.get().code, 0);
+  EXPECT_TRUE(read_host_file(image.path) != before);
   EXPECT_EQ(testing_support::fsck_partition(image, 1), "");
 }
 
