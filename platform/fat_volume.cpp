@@ -199,6 +199,12 @@ bool Volume::write_bytes(std::uint64_t offset, const void* data, std::size_t siz
     const std::uint64_t number = offset / sector;
     const std::size_t within = offset % sector;
     const std::size_t piece = std::min<std::size_t>(size, sector - within);
+    if (checkpoint_ && !checkpoint_->sectors.contains(number)) {
+      const auto kept = overlay_.find(number);
+      checkpoint_->sectors.emplace(
+          number, kept == overlay_.end() ? std::nullopt
+                                         : std::optional<std::vector<std::uint8_t>>(kept->second));
+    }
     auto [it, added] = overlay_.try_emplace(number);
     if (added) {
       it->second.resize(sector);
@@ -704,7 +710,28 @@ std::vector<SectorChange> Volume::changes() const {
   return list;
 }
 
+void Volume::checkpoint() {
+  checkpoint_ = Checkpoint{fat_, free_hint_, error_, directories_, chains_, {}};
+}
+
+void Volume::back_to_checkpoint() {
+  if (!checkpoint_) return;
+  for (auto& [number, bytes] : checkpoint_->sectors) {
+    if (bytes)
+      overlay_[number] = std::move(*bytes);
+    else
+      overlay_.erase(number);
+  }
+  fat_ = std::move(checkpoint_->fat);
+  free_hint_ = checkpoint_->free_hint;
+  error_ = checkpoint_->error;
+  directories_ = std::move(checkpoint_->directories);
+  chains_ = std::move(checkpoint_->chains);
+  checkpoint_.reset();
+}
+
 void Volume::discard() {
+  checkpoint_.reset();
   overlay_.clear();
   directories_.clear();
   chains_.clear();
@@ -713,6 +740,7 @@ void Volume::discard() {
 }
 
 void Volume::forget_changes() {
+  checkpoint_.reset();
   overlay_.clear();
 }
 

@@ -130,6 +130,14 @@ class Volume {
   // an older copy; false when the entry no longer holds that name.
   bool refresh(Node& node);
 
+  // A point to come back to without a copy of the whole volume: from
+  // checkpoint() on, each sector's change in memory is kept as it was before
+  // its first change, with the caches; back_to_checkpoint() puts them back,
+  // drop_checkpoint() forgets them. discard() and forget_changes() drop it.
+  void checkpoint();
+  void back_to_checkpoint();
+  void drop_checkpoint() { checkpoint_.reset(); }
+
   // The changes in memory, in order of their offsets.
   std::vector<SectorChange> changes() const;
   bool changed() const { return !overlay_.empty(); }
@@ -184,6 +192,17 @@ class Volume {
   std::map<std::uint64_t, std::vector<std::uint8_t>> overlay_;  // by sector number
   std::unordered_map<std::uint32_t, Directory> directories_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains_;
+  struct Checkpoint {
+    std::vector<std::uint8_t> fat;
+    std::uint32_t free_hint = 2;
+    VolumeError error = VolumeError::none;
+    std::unordered_map<std::uint32_t, Directory> directories;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains;
+    // By sector number: its change in memory before the first write since,
+    // nothing when it had none.
+    std::map<std::uint64_t, std::optional<std::vector<std::uint8_t>>> sectors;
+  };
+  std::optional<Checkpoint> checkpoint_;
 };
 
 }  // namespace platform::fat

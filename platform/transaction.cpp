@@ -839,11 +839,12 @@ bool Transaction::commit_on_image() {
     if (run_->image_ == nullptr) run_->image_ = image_;
     return true;
   }
-  fat::Volume before = image_->volume();
+  image_->volume().checkpoint();
   if (!place_on_image()) {
-    image_->volume() = std::move(before);
+    image_->volume().back_to_checkpoint();
     return false;
   }
+  image_->volume().drop_checkpoint();
   image_changes_.clear();
   if (should_fail(Operation::commit) || !image::commit(*image_)) {
     // The volume is as the image holds it: as before.

@@ -328,6 +328,37 @@ TEST(FatVolume, DiscardedChangesLeaveTheImageAsItWas) {
   EXPECT_EQ(tree.read_file("DISK.IMG"), before);
 }
 
+// Changes made after a checkpoint and then taken back leave the changes in
+// memory, and what the volume reads, as they were at the checkpoint.
+TEST(FatVolume, BackToACheckpointTakesLaterChangesBack) {
+  TempTree tree;
+  const BuiltImage image = build(tree, kLayouts[1]);
+  OpenVolume volume(image);
+  ASSERT_TRUE(volume);
+  Tree staged;
+  ASSERT_TRUE(write_file(*volume, staged, "", "A.DAT", pattern(5000, 1), 512));
+  const auto snapshot = [&] {
+    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> list;
+    for (const auto& change : volume->changes()) list.emplace_back(change.offset, *change.bytes);
+    Tree read;
+    read_tree(*volume, volume->root(), "", read);
+    return std::make_pair(list, read);
+  };
+  const auto at_checkpoint = snapshot();
+  volume->checkpoint();
+  Tree ignored;
+  ASSERT_TRUE(volume->make_directory(volume->root(), "NEWDIR", stamp()));
+  ASSERT_TRUE(write_file(*volume, ignored, "NEWDIR", "B.DAT", pattern(9000, 2), 700));
+  auto a = volume->find(volume->root(), "A.DAT");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(volume->write(*a, 100, "changed", 7, stamp()) == 7);
+  ASSERT_TRUE(volume->rename(*a, at(*volume, "NEWDIR"), "MOVED.DAT"));
+  volume->back_to_checkpoint();
+  EXPECT_TRUE(snapshot() == at_checkpoint);
+  volume.apply();
+  EXPECT_EQ(testing_support::fsck_partition(image, 1), "");
+}
+
 TEST(FatVolume, AFullVolumeWritesWhatFitsAndSaysSo) {
   TempTree tree;
   const BuiltImage image = build(tree, kLayouts[0]);
