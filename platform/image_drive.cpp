@@ -127,21 +127,11 @@ sector_journal::WriteResult ImageDrive::commit() {
     volume_->discard();
     return {sector_journal::Written::not_written, error};
   }
-  // Sectors that follow each other go as one piece: one read of the old
-  // bytes and one write of the new for a whole run of them.
-  std::vector<std::vector<std::uint8_t>> runs;
-  std::vector<std::uint64_t> starts;
-  for (const fat::SectorChange& change : volume_->changes()) {
-    if (!runs.empty() && starts.back() + runs.back().size() == change.offset) {
-      runs.back().insert(runs.back().end(), change.bytes->begin(), change.bytes->end());
-      continue;
-    }
-    runs.push_back(*change.bytes);
-    starts.push_back(change.offset);
-  }
+  // Sectors that follow each other are journaled and written as one piece
+  // (sector_journal.h).
   std::vector<sector_journal::Piece> pieces;
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    pieces.push_back({partition_.first_byte + starts[i], runs[i]});
+  for (const fat::SectorChange& change : volume_->changes())
+    pieces.push_back({partition_.first_byte + change.offset, *change.bytes});
   const sector_journal::WriteResult result =
       sector_journal::write(fd_, image_path_, {partition_.first_byte, partition_.length}, pieces);
   if (result.outcome == sector_journal::Written::done)

@@ -2,6 +2,8 @@
 #include "platform/sector_journal.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,34 +118,76 @@ bool put_back(int fd, const std::vector<Piece>& pieces) {
   return commit_file(fd);
 }
 
-// The journal of `pieces`, their old bytes read from the image straight into
-// it (a change of megabytes is not copied twice); `old` then names the old
-// bytes of each piece inside the journal. Empty when the image cannot be read.
+// Pieces that follow each other in the file, as one stretch.
+struct Stretch {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+  std::size_t first = 0, end = 0;  // the pieces [first, end)
+};
+
+std::vector<Stretch> stretches_of(const std::vector<Piece>& pieces) {
+  std::vector<Stretch> stretches;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!stretches.empty() && stretches.back().offset + stretches.back().size == pieces[i].offset) {
+      stretches.back().size += pieces[i].bytes.size();
+      stretches.back().end = i + 1;
+      continue;
+    }
+    stretches.push_back({pieces[i].offset, pieces[i].bytes.size(), i, i + 1});
+  }
+  return stretches;
+}
+
+// The journal of `stretches`, their old bytes read from the image straight
+// into it (a change of megabytes is not copied twice); `old` then names the
+// old bytes of each stretch inside the journal. Empty when the image cannot
+// be read.
 std::vector<std::uint8_t> journal_bytes(int fd, const std::string& image_path, Range partition,
-                                        const std::vector<Piece>& pieces, std::vector<Piece>& old) {
+                                        const std::vector<Stretch>& stretches,
+                                        std::vector<Piece>& old) {
   std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
   const std::string name = file_name_of(image_path);
   append_u16(out, static_cast<std::uint16_t>(name.size()));
   out.insert(out.end(), name.begin(), name.end());
   append_u64(out, partition.first_byte);
   append_u64(out, partition.length);
-  append_u32(out, static_cast<std::uint32_t>(pieces.size()));
+  append_u32(out, static_cast<std::uint32_t>(stretches.size()));
   std::size_t total = out.size() + 4;
-  for (const Piece& piece : pieces) total += 12 + piece.bytes.size();
+  for (const Stretch& stretch : stretches) total += 12 + stretch.size;
   out.reserve(total);
   std::vector<std::size_t> starts;
-  for (const Piece& piece : pieces) {
-    append_u64(out, piece.offset);
-    append_u32(out, static_cast<std::uint32_t>(piece.bytes.size()));
+  for (const Stretch& stretch : stretches) {
+    append_u64(out, stretch.offset);
+    append_u32(out, static_cast<std::uint32_t>(stretch.size));
     starts.push_back(out.size());
-    out.resize(out.size() + piece.bytes.size());
-    if (!read_at(fd, piece.offset, out.data() + starts.back(), piece.bytes.size())) return {};
+    out.resize(out.size() + stretch.size);
+    if (!read_at(fd, stretch.offset, out.data() + starts.back(), stretch.size)) return {};
   }
   append_u32(out, checksum(out));
   old.clear();
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    old.push_back({pieces[i].offset, {out.data() + starts[i], pieces[i].bytes.size()}});
+  for (std::size_t i = 0; i < stretches.size(); ++i)
+    old.push_back({stretches[i].offset, {out.data() + starts[i], stretches[i].size}});
   return out;
+}
+
+// Writes a stretch's pieces with as few calls as the system allows.
+bool write_stretch(int fd, const Stretch& stretch, const std::vector<Piece>& pieces) {
+  std::uint64_t offset = stretch.offset;
+  for (std::size_t i = stretch.first; i < stretch.end;) {
+    if (should_fail(Operation::write)) return false;
+    std::vector<iovec> vectors;
+    std::size_t size = 0;
+    for (; i < stretch.end && vectors.size() < IOV_MAX; ++i) {
+      vectors.push_back(
+          {const_cast<std::uint8_t*>(pieces[i].bytes.data()), pieces[i].bytes.size()});
+      size += pieces[i].bytes.size();
+    }
+    const ssize_t put =
+        pwritev(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset));
+    if (put < 0 || static_cast<std::size_t>(put) != size) return false;
+    offset += size;
+  }
+  return true;
 }
 
 bool write_journal(const std::string& journal, const std::vector<std::uint8_t>& bytes, int& error) {
@@ -230,8 +274,9 @@ WriteResult write(int fd, const std::string& image_path, Range partition,
   for (const Piece& piece : pieces)
     if (!inside(partition, piece.offset, piece.bytes.size())) return {Written::not_written, EINVAL};
   if (pieces.empty()) return {};
+  const std::vector<Stretch> stretches = stretches_of(pieces);
   std::vector<Piece> old;
-  const std::vector<std::uint8_t> bytes = journal_bytes(fd, image_path, partition, pieces, old);
+  const std::vector<std::uint8_t> bytes = journal_bytes(fd, image_path, partition, stretches, old);
   if (bytes.empty()) return {Written::not_written, EIO};
   const std::string journal = journal_path(image_path);
   int error = 0;
@@ -239,8 +284,8 @@ WriteResult write(int fd, const std::string& image_path, Range partition,
     return {Written::not_written, error != 0 ? error : EIO};
 
   bool written = true;
-  for (const Piece& piece : pieces)
-    if (!(written = write_at(fd, piece.offset, piece.bytes.data(), piece.bytes.size()))) break;
+  for (const Stretch& stretch : stretches)
+    if (!(written = write_stretch(fd, stretch, pieces))) break;
   error = errno;
   if (written && commit_file(fd) && remove_journal(journal)) return {};
   // Taken back at once; a journal that cannot go then only holds what the

@@ -65,7 +65,8 @@ struct WriteResult {
 };
 
 // Writes `pieces`, every one inside `partition`, into the image open
-// read-write as `fd`.
+// read-write as `fd`. Pieces that follow each other in the file go into the
+// journal as one and are written together.
 WriteResult write(int fd, const std::string& image_path, Range partition,
                   const std::vector<Piece>& pieces);
 
