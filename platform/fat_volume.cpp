@@ -453,8 +453,7 @@ std::optional<Node> Volume::add_entry(const Node& dir_node, const ShortName& nam
   return node;
 }
 
-std::optional<Node> Volume::create_file(const Node& dir_node, std::string_view name,
-                                        DosTime stamp) {
+std::optional<ShortName> Volume::new_name(const Node& dir_node, std::string_view name) {
   const std::optional<ShortName> stored = short_name(name);
   if (!stored) {
     fail(VolumeError::bad_name);
@@ -466,22 +465,20 @@ std::optional<Node> Volume::create_file(const Node& dir_node, std::string_view n
   }
   if (error_ != VolumeError::missing) return std::nullopt;
   error_ = VolumeError::none;
+  return stored;
+}
+
+std::optional<Node> Volume::create_file(const Node& dir_node, std::string_view name,
+                                        DosTime stamp) {
+  const std::optional<ShortName> stored = new_name(dir_node, name);
+  if (!stored) return std::nullopt;
   return add_entry(dir_node, *stored, attribute::archive, 0, 0, stamp);
 }
 
 std::optional<Node> Volume::make_directory(const Node& dir_node, std::string_view name,
                                            DosTime stamp) {
-  const std::optional<ShortName> stored = short_name(name);
-  if (!stored) {
-    fail(VolumeError::bad_name);
-    return std::nullopt;
-  }
-  if (find(dir_node, name)) {
-    fail(VolumeError::exists);
-    return std::nullopt;
-  }
-  if (error_ != VolumeError::missing) return std::nullopt;
-  error_ = VolumeError::none;
+  const std::optional<ShortName> stored = new_name(dir_node, name);
+  if (!stored) return std::nullopt;
   std::vector<std::uint32_t> clusters;
   std::uint32_t first = 0;
   if (!grow(clusters, 1, first)) return std::nullopt;

@@ -173,6 +173,9 @@ class Volume {
   bool write_entry(std::uint32_t dir_cluster, std::uint32_t index, const std::uint8_t* entry);
   bool store(const Node& node);
   std::optional<std::uint32_t> free_slot(std::uint32_t dir_cluster);
+  // The stored form of a name that is free in the directory, or nothing (the
+  // error set: a bad name, a name taken, or damage met on the way).
+  std::optional<ShortName> new_name(const Node& directory, std::string_view name);
   std::optional<Node> add_entry(const Node& directory, const ShortName& name,
                                 std::uint8_t attributes, std::uint32_t first_cluster,
                                 std::uint32_t size, DosTime stamp);

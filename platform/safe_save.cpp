@@ -94,21 +94,32 @@ bool finish_on_image(bool done, std::string_view to, Transaction* run) {
   return true;
 }
 
+// Both names on one image drive, or nothing once the reason is reported: a
+// file does not move between an image and a folder. The fault-injection
+// point `operation` is asked once both are found.
+std::optional<std::pair<image::Place, image::Place>> image_places(std::string_view from,
+                                                                  std::string_view to,
+                                                                  Operation operation) {
+  std::optional<image::Place> source = image::locate(from);
+  std::optional<image::Place> target = image::locate(to);
+  if (!source || !target) {
+    detail::report(FileProblem::failed, to, EXDEV);
+    return std::nullopt;
+  }
+  if (should_fail(operation)) {
+    detail::report(FileProblem::failed, to, EIO);
+    return std::nullopt;
+  }
+  return std::pair{std::move(*source), std::move(*target)};
+}
+
 }  // namespace
 
 bool replace_file(std::string_view from, std::string_view to, Transaction* run) {
   if (image::locate(from) || image::locate(to)) {
-    const std::optional<image::Place> source = image::locate(from);
-    const std::optional<image::Place> target = image::locate(to);
-    if (!source || !target) {
-      detail::report(FileProblem::failed, to, EXDEV);
-      return false;
-    }
-    if (should_fail(Operation::replace)) {
-      detail::report(FileProblem::failed, to, EIO);
-      return false;
-    }
-    return finish_on_image(image::replace_file(*source, *target, from), to, run);
+    const auto places = image_places(from, to, Operation::replace);
+    return places &&
+           finish_on_image(image::replace_file(places->first, places->second, from), to, run);
   }
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
@@ -147,17 +158,8 @@ bool replace_file(std::string_view from, std::string_view to, Transaction* run) 
 
 bool keep_copy(std::string_view from, std::string_view to, Keep keep, Transaction* run) {
   if (image::locate(from) || image::locate(to)) {
-    const std::optional<image::Place> source = image::locate(from);
-    const std::optional<image::Place> target = image::locate(to);
-    if (!source || !target) {
-      detail::report(FileProblem::failed, to, EXDEV);
-      return false;
-    }
-    if (should_fail(Operation::link)) {
-      detail::report(FileProblem::failed, to, EIO);
-      return false;
-    }
-    return finish_on_image(image::keep_copy(*source, *target, to), to, run);
+    const auto places = image_places(from, to, Operation::link);
+    return places && finish_on_image(image::keep_copy(places->first, places->second, to), to, run);
   }
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
