@@ -2,8 +2,6 @@
 // message board pruned as its rules say, then every file board that is to
 // be compacted, all in one journal (one undo gives the whole night back).
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "maint/commands/command_home.h"
 #include "maint/commands/commands.h"
@@ -29,19 +27,6 @@ constexpr const char* kRan =
     "%d 個のメッセージボードから %d 個のメッセージを削除し、%d 個のファイルボードを詰めました";
 constexpr const char* kWouldDo =
     "%d 個のメッセージボードから %d 個のメッセージを削除し、%d 個のファイルボードを詰めます";
-
-// The policy file's bytes: a path given on the command line is the
-// operator's own file; the default one lies in the home.
-std::optional<std::string> policy_bytes(const std::string& given, const std::string& home) {
-  if (!given.empty()) {
-    std::ifstream in(given, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  return read_home_policy(home);
-}
 
 // Every label of a placed board, of both trees.
 std::vector<std::string> placed_labels(MaintenanceRecords& records) {
@@ -99,7 +84,7 @@ int run_policy(const Arguments& arguments, CommandOutput& out) {
   MaintenanceRecords& records = *home.records;
   const std::string given = arguments.boards.empty() ? "" : arguments.boards.front();
   const std::string name = given.empty() ? store::path_join(home.dos, kPolicyFileName) : given;
-  const std::optional<std::string> bytes = policy_bytes(given, home.dos);
+  const std::optional<std::string> bytes = read_policy_file(name);
   if (!bytes) {
     out.message("policy_unreadable", {name}, store::format(kUnreadable, name.c_str()));
     return out.finish(kRefused);

@@ -2,7 +2,7 @@
 
 #include "platform/ascii.h"
 #include "platform/encoding.h"
-#include "platform/file.h"
+#include "platform/input_file.h"
 #include "store/format.h"
 #include "store/path_join.h"
 #include "store/sjis.h"
@@ -24,6 +24,8 @@ constexpr const char* kBadRecords = "records の値 %s は 1 から 20 までの
 constexpr const char* kRecordsElsewhere = "records は [history] に書いてください";
 
 constexpr std::size_t kMaxDigits = 6;
+// A policy is a few dozen lines; anything far larger is no policy file.
+constexpr std::size_t kLargestPolicyFile = 1 << 20;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -187,13 +189,14 @@ Policy read_policy(std::string_view bytes, std::vector<PolicyError>& errors) {
   return policy;
 }
 
+std::optional<std::string> read_policy_file(const std::string& path) {
+  platform::InputFile input = platform::read_input_file(path, kLargestPolicyFile);
+  if (input.problem != platform::InputProblem::none) return std::nullopt;
+  return std::move(input.bytes);
+}
+
 std::optional<std::string> read_home_policy(const std::string& home) {
-  auto file = platform::File::open(store::path_join(home, kPolicyFileName), platform::Intent::read);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char block[4096];
-  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;) bytes.append(block, got);
-  return bytes;
+  return read_policy_file(store::path_join(home, kPolicyFileName));
 }
 
 bool label_matches(std::string_view pattern, std::string_view label) {

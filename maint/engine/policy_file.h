@@ -63,6 +63,9 @@ Policy read_policy(std::string_view bytes, std::vector<PolicyError>& errors);
 // cannot be read).
 inline constexpr const char* kPolicyFileName = "KZM.INI";
 std::optional<std::string> read_home_policy(const std::string& home);
+// The bytes of a policy file at `path` (a DOS path, or a host path as the
+// command line gives it), or nothing when it cannot be read.
+std::optional<std::string> read_policy_file(const std::string& path);
 
 // What the policy gives one board.
 struct BoardPolicy {

@@ -3,15 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/encoding.h"
 #include "platform/fat_format.h"
 #include "platform/fat_volume.h"
 #include "platform/image_drive.h"
+#include "platform/input_file.h"
 #include "tools/kzgen/generator.h"
 
 namespace kzgen {
@@ -47,9 +47,9 @@ platform::pc98::Container container_of(const std::string& format) {
   return platform::pc98::Container::nhd;
 }
 
+// A file of the generated tree, through the file layer (a host path).
 std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return platform::read_input_file(path.string(), SIZE_MAX).bytes;
 }
 
 // The newest modification time of the files in the tree of `directory`, as
