@@ -131,6 +131,7 @@ class Planner {
   std::map<std::pair<int, int>, int> repointed_;  // (board, number) -> its new alias number
   std::map<int, std::vector<store::FileEntry>> other_boards_;  // header files read so far
   std::vector<int> new_numbers_{0};
+  int kept_ = 0;  // entries kept so far: the last new number
   std::vector<SameBoardAlias> same_board_;
 };
 
@@ -162,9 +163,7 @@ bool Planner::entry(int i, store::FileEntry entry) {
     row.dropped = "body_missing";
     add(Kind::body_missing).path = row.file_name;
   } else {
-    row.new_number = static_cast<int>(std::count_if(new_numbers_.begin() + 1, new_numbers_.end(),
-                                                    [](int n) { return n != 0; })) +
-                     1;
+    row.new_number = ++kept_;
   }
   new_numbers_.push_back(row.new_number);
   const int j = row.new_number;

@@ -179,13 +179,15 @@ bool RunJournal::begin(store::JournalBoardKind kind, int board_number,
     journal_.operation = operation;
     journal_.started = static_cast<std::int64_t>(std::time(nullptr));
   }
-  const store::Journal head_before = journal_;
+  const auto kind_before = journal_.board_kind;
+  const auto operation_before = journal_.operation;
+  const bool several_before = journal_.several_boards;
   if (more) join_run_head(kind, board_number, operation);
   if (!keep_and_save(from)) {
     if (more) {
-      journal_.board_kind = head_before.board_kind;
-      journal_.operation = head_before.operation;
-      journal_.several_boards = head_before.several_boards;
+      journal_.board_kind = kind_before;
+      journal_.operation = operation_before;
+      journal_.several_boards = several_before;
       forget_plan_from(from);
     } else {
       forget_last_run(home_);

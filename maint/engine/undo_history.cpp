@@ -27,15 +27,23 @@ std::vector<int> history_numbers(const std::string& home) {
   return numbers;
 }
 
+// The history's journals that can be read, oldest last, with their numbers.
+std::vector<std::pair<int, store::Journal>> history_journals(const std::string& home) {
+  std::vector<std::pair<int, store::Journal>> journals;
+  store::Journal journal;
+  for (int n : history_numbers(home))
+    if (store::read_journal_file(store::history_journal_path(home, n), home, journal) ==
+        store::JournalRead::ok)
+      journals.emplace_back(n, journal);
+  return journals;
+}
+
 // Every journal of the home that can be read: KZM.JNL and the history.
 std::vector<store::Journal> every_journal(const std::string& home) {
   std::vector<store::Journal> journals;
   store::Journal journal;
   if (store::read_journal(home, journal) == store::JournalRead::ok) journals.push_back(journal);
-  for (int n : history_numbers(home))
-    if (store::read_journal_file(store::history_journal_path(home, n), home, journal) ==
-        store::JournalRead::ok)
-      journals.push_back(journal);
+  for (auto& [n, older] : history_journals(home)) journals.push_back(std::move(older));
   return journals;
 }
 
@@ -135,11 +143,7 @@ void set_aside_kept_copies(const std::string& home, const std::string& aside) {
     return;
   }
   std::vector<store::Journal> history;
-  store::Journal journal;
-  for (int n : history_numbers(home))
-    if (store::read_journal_file(store::history_journal_path(home, n), home, journal) ==
-        store::JournalRead::ok)
-      history.push_back(journal);
+  for (auto& [n, journal] : history_journals(home)) history.push_back(std::move(journal));
   const std::set<std::string> named = named_by(history);
   if (!platform::make_private_directory(aside)) return;
   for (const std::string& name : platform::directory_names(kept)) {
@@ -187,12 +191,20 @@ bool make_room_for_run(const std::string& home, int records, int& highest) {
   // Within the size bound: the oldest go first; the run before the last
   // stays, whatever its copies take (a prune that removed most of a board
   // leaves copies far larger than the board).
-  for (std::vector<int> numbers = history_numbers(home); numbers.size() > 1; numbers.pop_back()) {
-    std::vector<store::Journal> journals = every_journal(home);
-    std::int64_t kept = 0;
-    for (const store::Journal& journal : journals) kept += kept_bytes_of(journal);
-    if (kept <= size_bound(journals)) break;
-    if (!platform::remove_file(store::history_journal_path(home, numbers.back()))) return false;
+  // Each journal is read, and its copies measured, once.
+  std::vector<std::pair<int, store::Journal>> history = history_journals(home);
+  std::vector<store::Journal> journals;
+  std::int64_t kept = 0;
+  for (const auto& [n, journal] : history) {
+    journals.push_back(journal);
+    kept += kept_bytes_of(journal);
+  }
+  while (journals.size() > 1 && kept > size_bound(journals)) {
+    if (!platform::remove_file(store::history_journal_path(home, history.back().first)))
+      return false;
+    kept -= kept_bytes_of(journals.back());
+    journals.pop_back();
+    history.pop_back();
   }
   platform::commit_directory_of(last);
   const bool swept = sweep_kept_copies(home);
