@@ -244,13 +244,16 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   plan.removed = n;
   plan.new_last = board.last_number;
   plan.last_position = board.last_position;
-  const long size = headers.size();
-  const long start = kHeaderSize * n;
-  std::vector<std::uint8_t> kept;
-  if (size > start && headers.seek(start)) {
-    kept.resize(static_cast<std::size_t>(size - start));
-    kept.resize(headers.read(kept.data(), kept.size()));
-  }
+  // The whole file, read once: the records removed, then those kept.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(headers.size(), 0L)));
+  bytes.resize(headers.seek(0) ? headers.read(bytes.data(), bytes.size()) : 0);
+  const std::size_t cut = std::min(bytes.size(), store::kMessageHeaderSize * n);
+  std::vector<std::uint8_t> kept(bytes.begin() + static_cast<long>(cut), bytes.end());
+  bytes.resize(cut);
+  store::MessageHeader header, was;
+  const engine::HeaderImage removed(std::move(bytes));
+  for (long p = 0; removed.read(p, header) > 0; ++p)
+    plan.removed_numbers.push_back(header.message_number);
   if (kept.size() >= store::kMessageHeaderSize) {
     store::MessageHeader first_kept;
     store::decode_record(std::span<const std::uint8_t>(kept).first(store::kMessageHeaderSize),
@@ -259,6 +262,7 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
     plan.cut_offset = first_kept.text_offset;
   }
   // The passes of the run, on the kept records in memory.
+  const engine::HeaderImage old(kept);
   engine::HeaderImage image(std::move(kept));
   if (!board.one_line) {
     engine::adjust_text_offsets(image, plan.cut_offset, {});
@@ -269,6 +273,14 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   }
   plan.counts_finished =
       engine::adjust_live_counts(image, std::max<long>(plan.last_position - plan.removed, 0), {});
+  for (long p = 0; image.read(p, header) > 0; ++p) {
+    old.read(p, was);
+    if (header.thread_root != was.thread_root || header.back_link != was.back_link)
+      ++plan.thread_links;
+    if (header.live_10 != was.live_10 || header.live_100 != was.live_100 ||
+        header.live_1000 != was.live_1000)
+      ++plan.live_counts;
+  }
   plan.kept_headers = image.bytes();
   return plan;
 }
@@ -278,34 +290,10 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
                                               const PrunePlan& plan, PruneForecast& forecast,
                                               bool pointers) {
   if (auto problem = check_prune(users, board, plan, false)) return problem;
-  const std::string header_path = store::message_header_path(board);
-  std::vector<std::uint8_t> bytes;
-  {
-    auto file = platform::File::open(header_path, platform::Intent::read);
-    const long size = file ? file->size() : -1;
-    if (size < 0) return engine::Message{Code::cannot_open, {header_path}};
-    bytes.resize(static_cast<std::size_t>(size));
-    if (file->read(bytes.data(), bytes.size()) != bytes.size())
-      return engine::Message{Code::cannot_open, {header_path}};
-  }
-  // What the plan's passes changed, against the kept records as they are.
-  const std::size_t cut = std::min(bytes.size(), store::kMessageHeaderSize * plan.removed);
-  const engine::HeaderImage old(
-      std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(cut), bytes.end()));
-  bytes.resize(cut);
-  const engine::HeaderImage removed(std::move(bytes));
-  store::MessageHeader header, was;
-  for (long p = 0; removed.read(p, header) > 0; ++p)
-    forecast.removed_numbers.push_back(header.message_number);
-  const engine::HeaderImage headers(plan.kept_headers);
-  for (long p = 0; headers.read(p, header) > 0; ++p) {
-    old.read(p, was);
-    if (header.thread_root != was.thread_root || header.back_link != was.back_link)
-      ++forecast.thread_links;
-    if (header.live_10 != was.live_10 || header.live_100 != was.live_100 ||
-        header.live_1000 != was.live_1000)
-      ++forecast.live_counts;
-  }
+  // What the plan's passes change, as the plan found it.
+  forecast.removed_numbers = plan.removed_numbers;
+  forecast.thread_links = plan.thread_links;
+  forecast.live_counts = plan.live_counts;
   if (!pointers) return std::nullopt;
   // The read pointers, moved record by record by the run's own move, read
   // in blocks so that a large ID.DAT is never held whole.

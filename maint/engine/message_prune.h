@@ -45,6 +45,10 @@ struct PrunePlan {
   // the threads and the live counts already adjusted.
   std::vector<std::uint8_t> kept_headers;
   bool counts_finished = true;  // false: the live counts could not be finished
+  // What that changes, for the reports.
+  std::vector<int> removed_numbers;  // in the order of the file
+  int thread_links = 0;              // kept records whose thread root or back link change
+  int live_counts = 0;               // kept records whose live counts change
 };
 
 struct PointerChange;
@@ -99,8 +103,9 @@ struct PointerChange {
   int before, after;
 };
 
-// What a run with the plan would change, found by reading only: the passes
-// over the headers and the move of the read pointers run on copies in memory.
+// What a run with the plan would change, for a report: what the plan's passes
+// over the headers change, and the move of the read pointers run on a copy
+// in memory (or, after a run, the pointers it moved).
 struct PruneForecast {
   std::vector<int> removed_numbers;  // in the order of the file
   int thread_links = 0;              // kept records whose thread root or back link change
