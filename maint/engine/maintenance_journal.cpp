@@ -30,6 +30,8 @@ constexpr const char* kCannotKeep = "%s の控えが作れません";
 constexpr const char* kCannotWrite = "%s が書けません";
 constexpr const char* kHeldOpen = "%s は %s (%d) が使用中です";
 constexpr const char* kHeldByUnseen = "%s は他のプロセスが使用中です";
+constexpr const char* kOpenedDuringRun = "%s を実行中に %s (%d) が開きました";
+constexpr const char* kOpenedDuringRunByUnseen = "%s を実行中に他のプロセスが開きました";
 constexpr const char* kRestoreScratch = "KZMRST.$$$";
 constexpr const char* kLinkRefused = "%s はシンボリックリンクなので使えません";
 constexpr const char* kLinkNotRun = "%s はシンボリックリンクなので実行できません";
@@ -228,7 +230,12 @@ bool RunJournal::check_files(std::size_t from) {
   }
   // Another program with one of the files open (the host in an emulator, an
   // editor) would see them change under it, or change them itself.
-  // One look serves the run: the saves that follow answer from it.
+  // One look serves the run: the saves that follow answer from it. The
+  // watch begins first, so that an open just after the look is seen too.
+  if (!openers_) openers_ = std::make_unique<platform::OpenWatch>();
+  for (std::size_t i = from; i < planned_.size(); ++i)
+    for (const std::string* path : {&planned_[i].path, &planned_[i].other})
+      if (!path->empty()) openers_->watch(*path);
   if (!holders_) holders_ = std::make_unique<platform::OpenFilesSnapshot>();
   std::vector<std::string> files;
   for (std::size_t i = from; i < planned_.size(); ++i)
@@ -301,6 +308,13 @@ bool RunJournal::finish() {
   // files written in place and new files written by other means are named
   // here; for the rest (renamed, removed, replaced) their directories.
   using Contents = platform::Transaction::Contents;
+  if (const std::optional<platform::FileHolder> opener =
+          openers_ ? openers_->other_opener() : std::nullopt) {
+    problem_ = opener->pid == 0 ? store::format(kOpenedDuringRunByUnseen, opener->path.c_str())
+                                : store::format(kOpenedDuringRun, opener->path.c_str(),
+                                                opener->program.c_str(), opener->pid);
+    return false;
+  }
   // The run is still the only writer of its boards' directories: each is
   // read once, and every file in it is committed and measured from that
   // listing instead of being looked up from the drive's root again.
@@ -315,6 +329,7 @@ bool RunJournal::finish() {
   }
   const bool committed = run_->commit();
   run_.reset();
+  openers_.reset();
   if (!committed) {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     return false;
@@ -337,6 +352,7 @@ bool RunJournal::take_back() {
   // What the run handed over is not needed any more: its bytes go back.
   run_.reset();
   holders_.reset();
+  openers_.reset();
   std::string file;
   if (roll_back(home_, journal_, file)) return true;
   problem_ = file;

@@ -21,6 +21,7 @@
 
 #include "platform/directory_hold.h"
 #include "platform/open_files.h"
+#include "platform/open_watch.h"
 #include "platform/transaction.h"
 #include "store/board_file.h"
 #include "store/board_message.h"
@@ -53,6 +54,8 @@ class RunJournal {
   // goes and the journal is as it was. finish() after the last board.
   bool begin(store::JournalBoardKind kind, int board_number, store::JournalOperation operation);
   bool begun() const { return run_ != nullptr; }
+  // Refused, with nothing made durable, when another process opened one of
+  // the run's files while it ran (the caller then takes the run back).
   // Makes every file the run changed durable (exactly those files and their
   // directories), records what the run left of each and marks the journal
   // finished.
@@ -94,6 +97,9 @@ class RunJournal {
   // From begin: the one look for other holders of the files, and the run's
   // transaction.
   std::unique_ptr<platform::OpenFilesSnapshot> holders_;
+  // From the first begin to the end of the run: opens of its files by
+  // other processes after that look.
+  std::unique_ptr<platform::OpenWatch> openers_;
   std::unique_ptr<platform::Transaction> run_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "maint/engine/maintenance_journal.h"
@@ -21,6 +22,7 @@
 #include "store/format.h"
 #include "store/message_header.h"
 #include "store/user_records.h"
+#include "support/temp_tree.h"
 #include "tools/kzgen/generator.h"
 
 namespace {
@@ -275,6 +277,34 @@ TEST_F(CommandRuns, ALockedHomeOrAnUnfinishedRunIsRefusedWithExitCodeThree) {
   }
   EXPECT_EQ(snapshot(true), journaled);
   EXPECT_EQ(snapshot(), before);
+}
+
+// Another process that opens one of the run's files while it runs (after the
+// look for holders at its start) stops the run before it commits, naming the
+// process; the run is then taken back.
+TEST_F(CommandRuns, AFileOpenedByAnotherProcessDuringTheRunStopsIt) {
+  const Files before = snapshot();
+  const std::string header =
+      store::format("A:\\FILE\\FILE%03d\\FHEADER.DAT", file_boards().front());
+  maint::RunJournal journal("A:\\BBS");
+  journal.keep(header, maint::KeepAs::copy);
+  ASSERT_TRUE(journal.begin(store::JournalBoardKind::file, file_boards().front(),
+                            store::JournalOperation::compaction));
+  std::ofstream(host_path(header), std::ios::binary | std::ios::trunc) << "half written";
+  int reader_pid = 0;
+  bool finished = true;
+  {
+    const testing_support::FileHolder reader(host_path(header));
+    reader_pid = reader.pid();
+    finished = journal.finish();
+  }
+  if (finished) GTEST_SKIP() << "the kernel grants no watch of opens here";
+  EXPECT_NE(
+      journal.problem().find(store::format("を実行中に maint_tests (%d) が開きました", reader_pid)),
+      std::string::npos)
+      << journal.problem();
+  EXPECT_TRUE(journal.take_back()) << journal.problem();
+  EXPECT_EQ(differences(snapshot(), before), std::vector<std::string>{});
 }
 
 // A run that fails after its first change ends with exit code 4 and leaves
