@@ -118,6 +118,17 @@ bool ImageDrive::take_alone(int wait_seconds) {
   }
 }
 
+std::string ImageDrive::holder_notice() const {
+  // Another program of ours that reads the image shares its lock: it ends
+  // by itself, and KZ_LOCK_WAIT lets a writer wait for that.
+  const int pid = other_holder(fd_, true);
+  const std::string who = pid > 0
+                              ? "プロセス " + std::to_string(pid) + " (" + program_name(pid) + ")"
+                              : std::string("他のプロセス");
+  return image_path_ + ": " + who +
+         " が使用中なので書き込めません (KZ_LOCK_WAIT に秒数を設定すると待ちます)\n";
+}
+
 sector_journal::WriteResult ImageDrive::commit() {
   // Readers of ours may share the lock; the image changes only under the
   // lock alone. A refused conversion may have let the shared lock go.

@@ -59,6 +59,8 @@ class ImageDrive {
   // Makes the lock exclusive, trying ten times a second for up to
   // `wait_seconds`; false when other programs of ours still share it.
   bool take_alone(int wait_seconds);
+  // Who holds the image beside this process, as a line for standard error.
+  std::string holder_notice() const;
   sector_journal::WriteResult commit();
   void rollback() { volume_->discard(); }
 

@@ -277,6 +277,7 @@ bool commit(ImageDrive& drive) {
   // A reader that writes (KZDEFCV -t puts its text file into the home)
   // needs the image alone for that moment: it waits as KZ_LOCK_WAIT says.
   if (!drive.take_alone(lock_wait_from_environment())) {
+    print_error(drive.holder_notice());
     drive.rollback();
     return false;
   }

@@ -341,6 +341,10 @@ TEST(ImageLock, ReadersShareItAndAWriterWaitsOrIsRefused) {
   const Outcome convert = run({"KZDEFCV", "-b -c s"}, "A:\\BBS", image.path, scratch, scratch);
   EXPECT_EQ(convert.code, 255);
   EXPECT_TRUE(named(convert, "defcv.err")) << read_host_file(scratch + "/defcv.err");
+  // -t only reads the home, but its definition file goes into the image.
+  const Outcome to_text = run({"KZDEFCV", "-t -c m"}, "A:\\BBS", image.path, scratch, scratch);
+  EXPECT_EQ(to_text.code, 255);
+  EXPECT_TRUE(named(to_text, "defcv.err")) << read_host_file(scratch + "/defcv.err");
   EXPECT_TRUE(read_host_file(image.path) == before);
 
   ASSERT_EQ(flock(held, LOCK_EX), 0);
