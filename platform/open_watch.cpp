@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <span>
 
 #include "platform/dos_path.h"
 #include "platform/image_files.h"
@@ -35,11 +37,50 @@ std::string fsid_bytes(const __kernel_fsid_t& fsid) {
 
 // The key an event carries for a directory: its file system's id, then the
 // handle's type and bytes.
-std::string handle_key(const std::string& fsid, const file_handle& handle) {
+std::string handle_key(const std::string& fsid, int handle_type, const unsigned char* bytes,
+                       std::size_t count) {
   std::string key = fsid;
-  key.append(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
-  key.append(reinterpret_cast<const char*>(handle.f_handle), handle.handle_bytes);
+  key.append(reinterpret_cast<const char*>(&handle_type), sizeof handle_type);
+  key.append(reinterpret_cast<const char*>(bytes), count);
   return key;
+}
+
+// One event of the queue, read without assuming the alignment of its parts
+// (the names make their lengths uneven).
+struct OpenEvent {
+  std::size_t length = 0;
+  bool open = false;
+  int pid = 0;
+  std::string directory;       // the directory's key
+  const char* name = nullptr;  // the file's name in it; null when none came
+};
+
+std::optional<OpenEvent> read_event(std::span<const unsigned char> bytes) {
+  fanotify_event_metadata event;
+  if (bytes.size() < sizeof event) return std::nullopt;
+  std::memcpy(&event, bytes.data(), sizeof event);
+  if (event.event_len < sizeof event || event.event_len > bytes.size() ||
+      event.metadata_len > event.event_len)
+    return std::nullopt;
+  if (event.fd >= 0) close(event.fd);
+  OpenEvent read{event.event_len, (event.mask & FAN_OPEN) != 0, event.pid, {}, nullptr};
+  const std::span<const unsigned char> info =
+      bytes.subspan(event.metadata_len, event.event_len - event.metadata_len);
+  fanotify_event_info_fid fid;
+  file_handle handle;
+  const std::size_t handle_at = offsetof(fanotify_event_info_fid, handle);
+  if (info.size() < handle_at + sizeof handle) return read;
+  std::memcpy(&fid, info.data(), handle_at);
+  if (fid.hdr.info_type != FAN_EVENT_INFO_TYPE_DFID_NAME || fid.hdr.len > info.size()) return read;
+  std::memcpy(&handle, info.data() + handle_at, sizeof handle);
+  const std::size_t name_at = handle_at + sizeof handle + handle.handle_bytes;
+  if (name_at >= fid.hdr.len) return read;
+  const auto* name = reinterpret_cast<const char*>(info.data() + name_at);
+  if (std::memchr(name, '\0', fid.hdr.len - name_at) == nullptr) return read;
+  read.directory = handle_key(fsid_bytes(fid.fsid), handle.handle_type,
+                              info.data() + handle_at + sizeof handle, handle.handle_bytes);
+  read.name = name;
+  return read;
 }
 
 std::optional<std::string> directory_key(const std::string& directory) {
@@ -54,7 +95,7 @@ std::optional<std::string> directory_key(const std::string& directory) {
   int mount_id = 0;
   if (name_to_handle_at(AT_FDCWD, directory.c_str(), handle, &mount_id, 0) != 0)
     return std::nullopt;
-  return handle_key(fsid_bytes(fsid), *handle);
+  return handle_key(fsid_bytes(fsid), handle->handle_type, handle->f_handle, handle->handle_bytes);
 }
 
 }  // namespace
@@ -99,26 +140,17 @@ const std::string* OpenWatch::dos_path_of(const std::string& handle,
 std::optional<FileHolder> OpenWatch::other_opener() {
   if (queue_ < 0 || opener_) return opener_;
   const int self = static_cast<int>(getpid());
-  alignas(fanotify_event_metadata) unsigned char buffer[64 * 1024];
+  std::vector<unsigned char> buffer(64 * 1024);
   for (;;) {
-    const ssize_t got = read(queue_, buffer, sizeof buffer);
+    const ssize_t got = read(queue_, buffer.data(), buffer.size());
     if (got <= 0) break;  // drained (EAGAIN), or nothing more to be had
-    std::size_t at = 0;
-    while (at + sizeof(fanotify_event_metadata) <= static_cast<std::size_t>(got)) {
-      const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer + at);
-      if (event->event_len < sizeof *event || at + event->event_len > static_cast<std::size_t>(got))
-        break;
-      at += event->event_len;
-      if (event->fd >= 0) close(event->fd);
-      // An overflowing queue lost events; those left still count.
-      if (opener_ || event->pid == self || (event->mask & FAN_OPEN) == 0) continue;
-      const auto* info = reinterpret_cast<const fanotify_event_info_fid*>(
-          reinterpret_cast<const unsigned char*>(event) + event->metadata_len);
-      if (info->hdr.info_type != FAN_EVENT_INFO_TYPE_DFID_NAME) continue;
-      const auto* handle = reinterpret_cast<const file_handle*>(info->handle);
-      const std::string key = handle_key(fsid_bytes(info->fsid), *handle);
-      const char* name = reinterpret_cast<const char*>(handle->f_handle) + handle->handle_bytes;
-      if (const std::string* dos_path = dos_path_of(key, name)) {
+    const std::span<const unsigned char> events(buffer.data(), static_cast<std::size_t>(got));
+    for (std::size_t at = 0; at < events.size();) {
+      const std::optional<OpenEvent> event = read_event(events.subspan(at));
+      if (!event) break;
+      at += event->length;
+      if (opener_ || !event->open || event->pid == self || event->name == nullptr) continue;
+      if (const std::string* dos_path = dos_path_of(event->directory, event->name)) {
         const int pid = event->pid > 0 ? event->pid : 0;
         opener_ = FileHolder{pid, pid > 0 ? program_name(pid) : "", *dos_path};
       }
