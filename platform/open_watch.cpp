@@ -114,15 +114,13 @@ void OpenWatch::watch(const std::string& dos_path) {
   if (slash == std::string::npos) return;
   const std::string directory = slash == 0 ? "/" : host.path.substr(0, slash);
   const std::string name = host.path.substr(slash + 1);
-  auto found = directories_.begin();
-  while (found != directories_.end() && found->first != directory) ++found;
+  auto found = directories_.find(directory);
   if (found == directories_.end()) {
     const std::optional<std::string> key = directory_key(directory);
     if (!key || fanotify_mark(queue_, FAN_MARK_ADD | FAN_MARK_ONLYDIR,
                               FAN_OPEN | FAN_EVENT_ON_CHILD, AT_FDCWD, directory.c_str()) != 0)
       return;
-    directories_.push_back({directory, Directory{*key, {}}});
-    found = directories_.end() - 1;
+    found = directories_.emplace(directory, Directory{*key, {}}).first;
   }
   found->second.files.emplace_back(name, dos_path);
 }

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/open_files.h"
@@ -47,7 +48,7 @@ class OpenWatch {
   const std::string* dos_path_of(const std::string& handle, const std::string& name) const;
 
   int queue_ = -1;
-  std::vector<std::pair<std::string, Directory>> directories_;  // host path, directory
+  std::unordered_map<std::string, Directory> directories_;  // by host path
   std::optional<FileHolder> opener_;
 };
 
