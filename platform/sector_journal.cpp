@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,7 +20,13 @@ namespace {
 using fault_injection::Operation;
 using fault_injection::should_fail;
 
-constexpr std::string_view kMagic = "KZSJRNL2";
+constexpr std::string_view kMagic = "KZSJRNL3";
+// Old bytes are told apart by device sectors: a run of sectors that hold
+// only zeros (free space on a fresh volume, most often) is recorded by its
+// place and length alone.
+constexpr std::size_t kDeviceSector = 512;
+enum class Kind : std::uint8_t { bytes = 0, zeros = 1 };
+constexpr std::size_t kRecordHead = 1 + 8 + 4;
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -105,16 +112,33 @@ bool remove_journal(const std::string& journal) {
          commit_directory(directory_of(journal));
 }
 
-// One piece of a journal as read back.
-struct OldPiece {
-  std::uint64_t offset;
-  std::vector<std::uint8_t> bytes;
+// One record of old bytes: `size` bytes at `offset`, given by `bytes`, or
+// zeros when `bytes` is null.
+struct OldBytes {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+  const std::uint8_t* bytes = nullptr;
 };
 
+bool write_zeros(int fd, std::uint64_t offset, std::size_t size) {
+  static const std::vector<std::uint8_t> zeros(64 * 1024, 0);
+  while (size > 0) {
+    const std::size_t piece = std::min(size, zeros.size());
+    if (!write_at(fd, offset, zeros.data(), piece)) return false;
+    offset += piece;
+    size -= piece;
+  }
+  return true;
+}
+
 // Puts the old bytes back and writes them through.
-bool put_back(int fd, const std::vector<Piece>& pieces) {
-  for (const Piece& piece : pieces)
-    if (!write_at(fd, piece.offset, piece.bytes.data(), piece.bytes.size())) return false;
+bool put_back(int fd, const std::vector<OldBytes>& records) {
+  for (const OldBytes& record : records) {
+    const bool put = record.bytes != nullptr
+                         ? write_at(fd, record.offset, record.bytes, record.size)
+                         : write_zeros(fd, record.offset, record.size);
+    if (!put) return false;
+  }
   return commit_file(fd);
 }
 
@@ -138,35 +162,68 @@ std::vector<Stretch> stretches_of(const std::vector<Piece>& pieces) {
   return stretches;
 }
 
-// The journal of `stretches`, their old bytes read from the image straight
-// into it (a change of megabytes is not copied twice); `old` then names the
-// old bytes of each stretch inside the journal. Empty when the image cannot
-// be read.
+bool all_zero(const std::uint8_t* bytes, std::size_t size) {
+  return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
+}
+
+// Splits a stretch's old bytes into runs of zero sectors and runs of other
+// sectors, and adds their records to the journal `out`; `old` gets where
+// each record's bytes are in it (by their place in `out`, which still grows).
+struct Recorded {
+  std::uint64_t offset;
+  std::size_t size;
+  std::size_t at;  // in the journal; 0 for zeros
+};
+void record_old_bytes(std::vector<std::uint8_t>& out, std::uint64_t offset,
+                      const std::uint8_t* bytes, std::size_t size, std::vector<Recorded>& old) {
+  std::size_t at = 0;
+  while (at < size) {
+    const auto sector_at = [&](std::size_t from) { return std::min(kDeviceSector, size - from); };
+    const bool zeros = all_zero(bytes + at, sector_at(at));
+    std::size_t end = at + sector_at(at);
+    while (end < size && all_zero(bytes + end, sector_at(end)) == zeros) end += sector_at(end);
+    out.push_back(static_cast<std::uint8_t>(zeros ? Kind::zeros : Kind::bytes));
+    append_u64(out, offset + at);
+    append_u32(out, static_cast<std::uint32_t>(end - at));
+    old.push_back({offset + at, end - at, zeros ? 0 : out.size()});
+    if (!zeros) out.insert(out.end(), bytes + at, bytes + end);
+    at = end;
+  }
+}
+
+// The journal of `stretches`, their old bytes read from the image; `old`
+// then names the old bytes of each record. Empty when the image cannot be
+// read.
 std::vector<std::uint8_t> journal_bytes(int fd, const std::string& image_path, Range partition,
                                         const std::vector<Stretch>& stretches,
-                                        std::vector<Piece>& old) {
+                                        std::vector<OldBytes>& old) {
   std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
   const std::string name = file_name_of(image_path);
   append_u16(out, static_cast<std::uint16_t>(name.size()));
   out.insert(out.end(), name.begin(), name.end());
   append_u64(out, partition.first_byte);
   append_u64(out, partition.length);
-  append_u32(out, static_cast<std::uint32_t>(stretches.size()));
-  std::size_t total = out.size() + 4;
-  for (const Stretch& stretch : stretches) total += 12 + stretch.size;
-  out.reserve(total);
-  std::vector<std::size_t> starts;
+  const std::size_t count_at = out.size();
+  append_u32(out, 0);
+  std::vector<Recorded> recorded;
+  std::vector<std::uint8_t> buffer;
   for (const Stretch& stretch : stretches) {
-    append_u64(out, stretch.offset);
-    append_u32(out, static_cast<std::uint32_t>(stretch.size));
-    starts.push_back(out.size());
-    out.resize(out.size() + stretch.size);
-    if (!read_at(fd, stretch.offset, out.data() + starts.back(), stretch.size)) return {};
+    // Read a piece at a time: only the sectors that are not zeros are
+    // copied into the journal.
+    constexpr std::size_t kPiece = 1024 * 1024;
+    buffer.resize(std::min(kPiece, stretch.size));
+    for (std::size_t done = 0; done < stretch.size;) {
+      const std::size_t piece = std::min(kPiece, stretch.size - done);
+      if (!read_at(fd, stretch.offset + done, buffer.data(), piece)) return {};
+      record_old_bytes(out, stretch.offset + done, buffer.data(), piece, recorded);
+      done += piece;
+    }
   }
+  write_u32(out.data() + count_at, static_cast<std::uint32_t>(recorded.size()));
   append_u32(out, checksum(out));
   old.clear();
-  for (std::size_t i = 0; i < stretches.size(); ++i)
-    old.push_back({stretches[i].offset, {out.data() + starts[i], stretches[i].size}});
+  for (const Recorded& record : recorded)
+    old.push_back({record.offset, record.size, record.at == 0 ? nullptr : out.data() + record.at});
   return out;
 }
 
@@ -211,7 +268,7 @@ struct Parsed {
   Parse state = Parse::cut_short;
   std::string name;
   Range partition;
-  std::vector<OldPiece> pieces;
+  std::vector<OldBytes> records;  // their bytes inside the journal parsed
 };
 
 Parsed parse(const std::vector<std::uint8_t>& bytes) {
@@ -234,14 +291,20 @@ Parsed parse(const std::vector<std::uint8_t>& bytes) {
   const std::uint32_t count = read_u32(bytes.data() + at + 16);
   at += 20;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!have(12)) return parsed;
-    const std::uint64_t offset = read_u64(bytes.data() + at);
-    const std::size_t size = read_u32(bytes.data() + at + 8);
-    at += 12;
+    if (!have(kRecordHead)) return parsed;
+    const std::uint8_t kind = bytes[at];
+    const std::uint64_t offset = read_u64(bytes.data() + at + 1);
+    const std::size_t size = read_u32(bytes.data() + at + 9);
+    at += kRecordHead;
+    if (kind == static_cast<std::uint8_t>(Kind::zeros)) {
+      parsed.records.push_back({offset, size, nullptr});
+      continue;
+    }
+    // A kind no writer gives: like a checksum that does not hold, a journal
+    // never made whole.
+    if (kind != static_cast<std::uint8_t>(Kind::bytes)) return parsed;
     if (!have(size)) return parsed;
-    parsed.pieces.push_back(
-        {offset,
-         {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + size)}});
+    parsed.records.push_back({offset, size, bytes.data() + at});
     at += size;
   }
   if (!have(4) || bytes.size() - at != 4) return parsed;
@@ -275,7 +338,7 @@ WriteResult write(int fd, const std::string& image_path, Range partition,
     if (!inside(partition, piece.offset, piece.bytes.size())) return {Written::not_written, EINVAL};
   if (pieces.empty()) return {};
   const std::vector<Stretch> stretches = stretches_of(pieces);
-  std::vector<Piece> old;
+  std::vector<OldBytes> old;
   const std::vector<std::uint8_t> bytes = journal_bytes(fd, image_path, partition, stretches, old);
   if (bytes.empty()) return {Written::not_written, EIO};
   const std::string journal = journal_path(image_path);
@@ -314,8 +377,8 @@ Recovery recover(int fd, const std::string& image_path) {
   const auto image_end = static_cast<std::uint64_t>(lseek(fd, 0, SEEK_END));
   bool fits = parsed.partition.first_byte + parsed.partition.length <= image_end &&
               parsed.name == file_name_of(image_path);
-  for (const OldPiece& piece : parsed.pieces)
-    fits = fits && inside(parsed.partition, piece.offset, piece.bytes.size());
+  for (const OldBytes& record : parsed.records)
+    fits = fits && inside(parsed.partition, record.offset, record.size);
   if (parsed.state == Parse::foreign || (parsed.state == Parse::whole && !fits))
     return {
         Recovered::refused,
@@ -329,9 +392,7 @@ Recovery recover(int fd, const std::string& image_path) {
         Recovered::dropped,
         line(image_path, "途中までの変更の記録 (KZJ) を消しました (イメージは変わっていません)")};
   }
-  std::vector<Piece> old;
-  for (const OldPiece& piece : parsed.pieces) old.push_back({piece.offset, piece.bytes});
-  if (!put_back(fd, old) || !remove_journal(journal))
+  if (!put_back(fd, parsed.records) || !remove_journal(journal))
     return {Recovered::failed, line(image_path, "終わらなかった変更を元に戻せません")};
   return {Recovered::rolled_back, line(image_path, "終わらなかった変更を元に戻しました")};
 }

@@ -24,11 +24,12 @@
 // journal of another image, or one that does not add up, is refused and left
 // as it is.
 //
-// The journal holds: "KZSJRNL2", the image's file name, the partition's
-// first byte and length, the number of pieces, each piece (offset in the
-// file, length, old bytes), and a checksum (FNV-1a over 64-bit words, folded
-// to 32 bits) of all before it; all
-// numbers little-endian.
+// The journal holds: "KZSJRNL3", the image's file name, the partition's
+// first byte and length, the number of records, each record (a kind byte,
+// offset in the file, length, then the old bytes, except for kind 1: a run
+// of 512-byte sectors that held only zeros), and a checksum (FNV-1a over
+// 64-bit words, folded to 32 bits) of all before it; all numbers
+// little-endian.
 //
 //   std::vector<sector_journal::Piece> pieces = ...;   // offsets in the file
 //   auto written = sector_journal::write(fd, "/srv/DISK.NHD", partition, pieces);

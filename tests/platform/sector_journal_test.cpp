@@ -69,6 +69,24 @@ class SectorJournalTest : public testing::Test {
     return recovery.outcome;
   }
 
+  // Free clusters that held something before: every other 512-byte sector of
+  // the first clusters the change takes gets a pattern, so that the journal
+  // holds runs of zero sectors and of other sectors side by side.
+  void dirty_free_space() {
+    const int fd = open(image_.path.c_str(), O_RDWR);
+    const auto found = platform::pc98::find_partition(fd, image_.path, 1);
+    auto opened =
+        platform::fat::Volume::open(fd, found.partition->first_byte, found.partition->length, "");
+    const std::uint64_t data =
+        found.partition->first_byte + opened.volume->layout().cluster_offset(2);
+    const std::string pattern(512, '\x5A');
+    for (int sector = 1; sector < 40; sector += 2)
+      ASSERT_EQ(pwrite(fd, pattern.data(), pattern.size(), static_cast<off_t>(data + sector * 512)),
+                512);
+    close(fd);
+    before_ = tree_.read_file("DISK.NHD");
+  }
+
   bool journal_stands() const { return tree_.exists("DISK.KZJ"); }
   void reset() const { tree_.write_file("DISK.NHD", before_); }
 
@@ -77,7 +95,10 @@ class SectorJournalTest : public testing::Test {
   std::string before_;
 };
 
-TEST_F(SectorJournalTest, EveryFailureAndStopLeavesTheImageBeforeOrAfter) {
+class SectorJournalSteps : public SectorJournalTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SectorJournalSteps, EveryFailureAndStopLeavesTheImageBeforeOrAfter) {
+  if (GetParam()) dirty_free_space();
   std::map<Operation, int> calls;
   {
     Countdown counting;
@@ -130,6 +151,11 @@ TEST_F(SectorJournalTest, EveryFailureAndStopLeavesTheImageBeforeOrAfter) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FreeSpace, SectorJournalSteps, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("HeldBytes") : std::string("Zeros");
+                         });
 
 TEST_F(SectorJournalTest, AJournalOfAnotherImageIsNeverActedOn) {
   // A journal left by a stop, then the image renamed: a journal of the same
