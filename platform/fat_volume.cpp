@@ -536,6 +536,7 @@ std::size_t Volume::write(Node& file, std::uint64_t offset, const void* data, st
     fail(VolumeError::no_space);
     return 0;
   }
+  if (!separate(file)) return 0;
   const std::uint32_t cluster_size = layout_.cluster_size();
   std::vector<std::uint32_t> clusters;
   if (!chain(file.first_cluster, clusters)) return 0;
@@ -578,6 +579,7 @@ std::size_t Volume::write(Node& file, std::uint64_t offset, const void* data, st
 
 bool Volume::truncate(Node& file, std::uint32_t size, DosTime stamp) {
   if (file.is_directory()) return fail(VolumeError::not_file);
+  if (!separate(file)) return false;
   if (size > file.size) {
     std::vector<std::uint8_t> zeros(size - file.size, 0);
     return write(file, file.size, zeros.data(), zeros.size(), stamp) == zeros.size();
@@ -662,8 +664,12 @@ bool Volume::rename(const Node& node, const Node& dir_node, std::string_view nam
     std::copy_n(dir->bytes.data() + std::size_t{node.index} * kEntry + 12, 10, entry + 12);
     return write_entry(node.parent, node.index, entry);
   }
-  if (!add_entry(dir_node, *stored, node.attributes, node.first_cluster, node.size, node.stamp))
-    return false;
+  const std::optional<Node> moved =
+      add_entry(dir_node, *stored, node.attributes, node.first_cluster, node.size, node.stamp);
+  if (!moved) return false;
+  if (auto sharing = shared_.find(node.first_cluster); sharing != shared_.end())
+    std::replace(sharing->second.begin(), sharing->second.end(), Place{node.parent, node.index},
+                 Place{moved->parent, moved->index});
   if (!erase_entry(node.parent, node.index)) return false;
   if (node.is_directory() && node.first_cluster != 0) {
     // A moved directory's ".." names its new parent.
@@ -685,7 +691,73 @@ bool Volume::remove(const Node& node) {
     if (!empty) return fail(VolumeError::not_empty);
     directories_.erase(node.first_cluster);
   }
+  if (auto sharing = shared_.find(node.first_cluster); sharing != shared_.end()) {
+    // The clusters stay with the entries that share them.
+    std::erase(sharing->second, Place{node.parent, node.index});
+    if (sharing->second.size() < 2) shared_.erase(sharing);
+    return erase_entry(node.parent, node.index);
+  }
   return free_chain(node.first_cluster) && erase_entry(node.parent, node.index);
+}
+
+std::optional<Node> Volume::link(const Node& file, const Node& dir_node, std::string_view name) {
+  if (file.is_directory()) {
+    fail(VolumeError::not_file);
+    return std::nullopt;
+  }
+  const std::optional<ShortName> stored = new_name(dir_node, name);
+  if (!stored) return std::nullopt;
+  const std::optional<Node> added =
+      add_entry(dir_node, *stored, file.attributes, file.first_cluster, file.size, file.stamp);
+  if (!added || file.first_cluster == 0) return added;
+  std::vector<Place>& places = shared_[file.first_cluster];
+  if (places.empty()) places.push_back({file.parent, file.index});
+  places.push_back({added->parent, added->index});
+  return added;
+}
+
+bool Volume::separate(Node& file) {
+  const auto sharing = shared_.find(file.first_cluster);
+  if (sharing == shared_.end()) return true;
+  std::vector<std::uint32_t> source;
+  if (!chain(file.first_cluster, source)) return false;
+  std::vector<std::uint32_t> copy;
+  std::uint32_t first = 0;
+  if (!grow(copy, source.size(), first)) {
+    if (first != 0) free_chain(first);
+    return false;
+  }
+  const std::uint32_t cluster_size = layout_.cluster_size();
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < source.size();) {
+    // Clusters that follow each other on both sides are copied in one piece.
+    std::size_t run = 1;
+    while (i + run < source.size() && run < 64 && source[i + run] == source[i] + run &&
+           copy[i + run] == copy[i] + run)
+      ++run;
+    bytes.resize(run * cluster_size);
+    if (!read_bytes(layout_.cluster_offset(source[i]), bytes.data(), bytes.size()) ||
+        !write_bytes(layout_.cluster_offset(copy[i]), bytes.data(), bytes.size()))
+      return false;
+    i += run;
+  }
+  std::erase(sharing->second, Place{file.parent, file.index});
+  if (sharing->second.size() < 2) shared_.erase(sharing);
+  file.first_cluster = first;
+  return store(file);
+}
+
+bool Volume::separate_shared() {
+  std::vector<Place> later;
+  for (const auto& sharing : shared_)
+    later.insert(later.end(), sharing.second.begin() + 1, sharing.second.end());
+  for (const auto& [parent, index] : later) {
+    Directory* dir = directory(parent);
+    if (dir == nullptr) return false;
+    Node node = node_of(dir->bytes.data() + std::size_t{index} * kEntry, parent, index);
+    if (!separate(node)) return false;
+  }
+  return true;
 }
 
 bool Volume::refresh(Node& node) {
@@ -708,7 +780,7 @@ std::vector<SectorChange> Volume::changes() const {
 }
 
 void Volume::checkpoint() {
-  checkpoint_ = Checkpoint{fat_, free_hint_, error_, directories_, chains_, {}};
+  checkpoint_ = Checkpoint{fat_, free_hint_, error_, directories_, chains_, shared_, {}};
 }
 
 void Volume::back_to_checkpoint() {
@@ -724,6 +796,7 @@ void Volume::back_to_checkpoint() {
   error_ = checkpoint_->error;
   directories_ = std::move(checkpoint_->directories);
   chains_ = std::move(checkpoint_->chains);
+  shared_ = std::move(checkpoint_->shared);
   checkpoint_.reset();
 }
 
@@ -732,6 +805,7 @@ void Volume::discard() {
   overlay_.clear();
   directories_.clear();
   chains_.clear();
+  shared_.clear();
   error_ = VolumeError::none;
   if (!load_fat()) error_ = VolumeError::io;
 }

@@ -11,6 +11,11 @@
 //   sees the changes. discard() forgets them: the partition is as before.
 // - New clusters follow a file's last one where they can, so that a file
 //   written from start to end lies in one run.
+// - link() gives a file a second entry that shares its clusters, in memory
+//   only, as a hard link would on a folder: an entry that is written into
+//   or cut gets a copy of its own first, one that goes leaves the clusters to
+//   the other, and separate_shared() copies whatever is still shared before
+//   the changes are written, so the disk never holds a chain twice.
 // - Time stamps are DOS dates and times in local time.
 // - Nothing outside the volume's bytes is read or written. A chain that
 //   leaves the volume or loops is damage, reported, never followed.
@@ -126,6 +131,13 @@ class Volume {
   // never goes into its own tree.
   bool rename(const Node& node, const Node& directory, std::string_view name);
   bool remove(const Node& node);  // a file, or an empty directory
+  // A new entry `name` in `directory` for file `file`'s bytes, its time and
+  // attributes; the two share the clusters until separate_shared().
+  std::optional<Node> link(const Node& file, const Node& directory, std::string_view name);
+  // Each entry that shares its clusters with an older one gets a copy of
+  // them; false (no_space, damaged) when one cannot. Before changes() are
+  // written.
+  bool separate_shared();
   // `node` as its entry now stands (size, clusters, time), for a holder of
   // an older copy; false when the entry no longer holds that name.
   bool refresh(Node& node);
@@ -183,6 +195,8 @@ class Volume {
   // Whether directory `target` lies outside the tree of `directory` (a
   // directory is never moved into itself).
   bool is_outside(std::uint32_t directory, std::uint32_t target);
+  // `file` gets a copy of clusters it shares, and its entry names the copy.
+  bool separate(Node& file);
   bool fail(VolumeError error);
 
   int fd_;
@@ -195,12 +209,17 @@ class Volume {
   std::map<std::uint64_t, std::vector<std::uint8_t>> overlay_;  // by sector number
   std::unordered_map<std::uint32_t, Directory> directories_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains_;
+  // An entry's place: its directory's first cluster and its index there.
+  using Place = std::pair<std::uint32_t, std::uint32_t>;
+  // By first cluster: the entries that share a chain, the oldest first.
+  std::map<std::uint32_t, std::vector<Place>> shared_;
   struct Checkpoint {
     std::vector<std::uint8_t> fat;
     std::uint32_t free_hint = 2;
     VolumeError error = VolumeError::none;
     std::unordered_map<std::uint32_t, Directory> directories;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains;
+    std::map<std::uint32_t, std::vector<Place>> shared;
     // By sector number: its change in memory before the first write since,
     // nothing when it had none.
     std::map<std::uint64_t, std::optional<std::vector<std::uint8_t>>> sectors;

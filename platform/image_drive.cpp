@@ -138,6 +138,13 @@ sector_journal::WriteResult ImageDrive::commit() {
     volume_->discard();
     return {sector_journal::Written::not_written, error};
   }
+  // Entries that still share clusters (kept copies made as links) get their
+  // own now: no chain stands twice on the disk.
+  if (!volume_->separate_shared()) {
+    const int error = volume_->error() == fat::VolumeError::no_space ? ENOSPC : EIO;
+    volume_->discard();
+    return {sector_journal::Written::not_written, error};
+  }
   // Sectors that follow each other are journaled and written as one piece
   // (sector_journal.h).
   std::vector<sector_journal::Piece> pieces;

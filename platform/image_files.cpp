@@ -347,7 +347,7 @@ bool replace_file(const Place& from, const Place& to, std::string_view dos_from)
   return rename_file(from, to, dos_from);
 }
 
-bool keep_copy(const Place& from, const Place& to, std::string_view dos_to) {
+bool keep_copy(const Place& from, const Place& to, std::string_view dos_to, bool share) {
   if (from.drive == nullptr || from.drive != to.drive) {
     detail::report(FileProblem::missing, dos_to, EXDEV);
     return false;
@@ -361,6 +361,11 @@ bool keep_copy(const Place& from, const Place& to, std::string_view dos_to) {
   }
   if (find(to)) {
     detail::report(FileProblem::failed, dos_to, EEXIST);
+    return false;
+  }
+  if (share) {
+    if (volume.link(*source, *directory, to.name())) return true;
+    report_volume(volume, dos_to);
     return false;
   }
   std::optional<fat::Node> copy = volume.create_file(*directory, to.name(), source->stamp);

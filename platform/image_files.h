@@ -89,7 +89,10 @@ bool commit(ImageDrive& drive);
 // replace_file and keep_copy of safe_save.h within one image, the changes
 // left in memory.
 bool replace_file(const Place& from, const Place& to, std::string_view dos_from);
-bool keep_copy(const Place& from, const Place& to, std::string_view dos_to);
+// With `share`, the copy shares the clusters in memory until the commit
+// (fat::Volume::link): a file that goes or is replaced whole before then
+// leaves them to the other, and no bytes are copied.
+bool keep_copy(const Place& from, const Place& to, std::string_view dos_to, bool share);
 
 // The length of an open file; a commit of the file commits its drive.
 long size_of(ImageFile& file);

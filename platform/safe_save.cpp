@@ -159,7 +159,9 @@ bool replace_file(std::string_view from, std::string_view to, Transaction* run) 
 bool keep_copy(std::string_view from, std::string_view to, Keep keep, Transaction* run) {
   if (image::locate(from) || image::locate(to)) {
     const auto places = image_places(from, to, Operation::link);
-    return places && finish_on_image(image::keep_copy(places->first, places->second, to), to, run);
+    return places && finish_on_image(image::keep_copy(places->first, places->second, to,
+                                                      keep == Keep::link_when_possible),
+                                     to, run);
   }
   std::optional<confined::Parent> source = parent_of(from);
   std::optional<confined::Parent> target = source ? parent_of(to) : std::nullopt;
