@@ -77,6 +77,7 @@ class OpenVolume {
   Volume* operator->() { return volume_.get(); }
   explicit operator bool() const { return volume_ != nullptr; }
   void apply() {
+    ASSERT_TRUE(volume_->separate_shared());
     for (const auto& change : volume_->changes())
       ASSERT_EQ(pwrite(fd_, change.bytes->data(), change.bytes->size(),
                        static_cast<off_t>(offset_ + change.offset)),
@@ -216,8 +217,32 @@ bool write_file(Volume& volume, Tree& tree, const std::string& directory, const 
   return true;
 }
 
+bool link(Volume& volume, Tree& tree, const std::string& from, const std::string& directory,
+          const std::string& name) {
+  tree[(directory.empty() ? "" : directory + "/") + name] = tree.at(from);
+  return volume.link(at(volume, from), at(volume, directory), name).has_value();
+}
+
 std::vector<Step> steps(std::uint32_t cluster_size) {
   return {
+      // BIG.DAT is written into and cut by the steps below, its link not.
+      {"links: the original written later, removed, the link written, moved, linked twice",
+       [](Volume& v, Tree& t) {
+         bool ok = link(v, t, "BIG.DAT", "SUB", "BIG.LNK") &&
+                   link(v, t, "SUB/M20.DAT", "", "M20.LNK") && v.remove(at(v, "SUB/M20.DAT")) &&
+                   link(v, t, "SUB/M30.DAT", "", "M30.LNK") &&
+                   link(v, t, "SUB/M40.DAT", "SUB", "M40.LNK") &&
+                   v.rename(at(v, "SUB/M40.LNK"), v.root(), "M40.MOV") &&
+                   link(v, t, "SUB/M50.DAT", "", "A50.LNK") &&
+                   link(v, t, "SUB/M50.DAT", "SUB", "B50.LNK");
+         t.erase("SUB/M20.DAT");
+         t["M40.MOV"] = t["SUB/M40.LNK"];
+         t.erase("SUB/M40.LNK");
+         Node written = at(v, "M30.LNK");
+         ok = ok && v.write(written, 1, "LINK", 4, stamp()) == 4;
+         t["M30.LNK"].replace(1, 4, "LINK");
+         return ok;
+       }},
       {"new files in pieces",
        [=](Volume& v, Tree& t) {
          return write_file(v, t, "", "NEW.DAT", pattern(cluster_size * 5 + 3, 7), 700) &&
@@ -352,9 +377,12 @@ TEST(FatVolume, BackToACheckpointTakesLaterChangesBack) {
   auto a = volume->find(volume->root(), "A.DAT");
   ASSERT_TRUE(a);
   ASSERT_TRUE(volume->write(*a, 100, "changed", 7, stamp()) == 7);
+  ASSERT_TRUE(volume->link(*a, volume->root(), "A.LNK"));
   ASSERT_TRUE(volume->rename(*a, at(*volume, "NEWDIR"), "MOVED.DAT"));
   volume->back_to_checkpoint();
   EXPECT_TRUE(snapshot() == at_checkpoint);
+  // The links went too: the file's clusters are its own again.
+  ASSERT_TRUE(volume->remove(at(*volume, "A.DAT")));
   volume.apply();
   EXPECT_EQ(testing_support::fsck_partition(image, 1), "");
 }
