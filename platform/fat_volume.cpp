@@ -206,14 +206,18 @@ bool Volume::write_bytes(std::uint64_t offset, const void* data, std::size_t siz
                                          : std::optional<std::vector<std::uint8_t>>(kept->second));
     }
     auto [it, added] = overlay_.try_emplace(number);
-    if (added) {
-      it->second.resize(sector);
-      if (piece < sector && !read_original(number * sector, it->second.data(), sector)) {
-        overlay_.erase(it);
-        return fail(VolumeError::io);
+    if (added && piece == sector) {
+      it->second.assign(bytes, bytes + sector);
+    } else {
+      if (added) {
+        it->second.resize(sector);
+        if (!read_original(number * sector, it->second.data(), sector)) {
+          overlay_.erase(it);
+          return fail(VolumeError::io);
+        }
       }
+      std::memcpy(it->second.data() + within, bytes, piece);
     }
-    std::memcpy(it->second.data() + within, bytes, piece);
     bytes += piece;
     offset += piece;
     size -= piece;

@@ -162,6 +162,23 @@ std::vector<Stretch> stretches_of(const std::vector<Piece>& pieces) {
   return stretches;
 }
 
+// How many of the `size` bytes from `offset` lie in a hole of the image
+// file (0 when data is there, or the file system does not say).
+std::size_t hole_at(int fd, std::uint64_t offset, std::size_t size) {
+  const off_t data = lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) return errno == ENXIO ? size : 0;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(data) - offset, size));
+}
+
+// How many of the `size` bytes from `offset` are data before the next hole.
+std::size_t data_at(int fd, std::uint64_t offset, std::size_t size) {
+  const off_t hole = lseek(fd, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole < 0 || static_cast<std::uint64_t>(hole) <= offset) return size;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(hole) - offset, size));
+}
+
 bool all_zero(const std::uint8_t* bytes, std::size_t size) {
   return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
 }
@@ -209,13 +226,23 @@ std::vector<std::uint8_t> journal_bytes(int fd, const std::string& image_path, R
   std::vector<std::uint8_t> buffer;
   for (const Stretch& stretch : stretches) {
     // Read a piece at a time: only the sectors that are not zeros are
-    // copied into the journal.
+    // copied into the journal. A hole of a sparse image is zeros unread.
     constexpr std::size_t kPiece = 1024 * 1024;
     buffer.resize(std::min(kPiece, stretch.size));
     for (std::size_t done = 0; done < stretch.size;) {
-      const std::size_t piece = std::min(kPiece, stretch.size - done);
-      if (!read_at(fd, stretch.offset + done, buffer.data(), piece)) return {};
-      record_old_bytes(out, stretch.offset + done, buffer.data(), piece, recorded);
+      const std::uint64_t at = stretch.offset + done;
+      const std::size_t left = stretch.size - done;
+      if (const std::size_t hole = hole_at(fd, at, left); hole > 0) {
+        out.push_back(static_cast<std::uint8_t>(Kind::zeros));
+        append_u64(out, at);
+        append_u32(out, static_cast<std::uint32_t>(hole));
+        recorded.push_back({at, hole, 0});
+        done += hole;
+        continue;
+      }
+      const std::size_t piece = std::min({kPiece, left, data_at(fd, at, left)});
+      if (!read_at(fd, at, buffer.data(), piece)) return {};
+      record_old_bytes(out, at, buffer.data(), piece, recorded);
       done += piece;
     }
   }
