@@ -176,8 +176,49 @@ bool Volume::read_original(std::uint64_t offset, void* buffer, std::size_t size)
   return true;
 }
 
+bool Volume::read_unchanged(std::uint64_t offset, void* buffer, std::size_t size) const {
+  if (!read_original(offset, buffer, size)) return false;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  for (const ClusterCopy& copy : copies_) {
+    const std::uint64_t start = std::max(copy.to, offset);
+    const std::uint64_t end = std::min(copy.to + copy.size, offset + size);
+    if (start < end && !read_original(copy.from + (start - copy.to), bytes + (start - offset),
+                                      static_cast<std::size_t>(end - start)))
+      return false;
+  }
+  return true;
+}
+
+bool Volume::overlaps_copies(std::uint64_t offset, std::uint64_t size) const {
+  return std::any_of(copies_.begin(), copies_.end(), [&](const ClusterCopy& copy) {
+    return (copy.to < offset + size && offset < copy.to + copy.size) ||
+           (copy.from < offset + size && offset < copy.from + copy.size);
+  });
+}
+
+bool Volume::overlaps_changes(std::uint64_t offset, std::uint64_t size) const {
+  const std::uint32_t sector = layout_.sector_size;
+  const auto it = overlay_.lower_bound(offset / sector);
+  return it != overlay_.end() && it->first * sector < offset + size;
+}
+
+bool Volume::copies_into_changes(std::uint64_t offset, std::uint64_t end) {
+  for (std::size_t i = 0; i < copies_.size();) {
+    const ClusterCopy copy = copies_[i];
+    if (!(copy.to < end && offset < copy.to + copy.size)) {
+      ++i;
+      continue;
+    }
+    std::vector<std::uint8_t> bytes(copy.size);
+    if (!read_original(copy.from, bytes.data(), bytes.size())) return fail(VolumeError::io);
+    copies_.erase(copies_.begin() + static_cast<long>(i));
+    if (!write_bytes(copy.to, bytes.data(), bytes.size())) return false;
+  }
+  return true;
+}
+
 bool Volume::read_bytes(std::uint64_t offset, void* buffer, std::size_t size) {
-  if (!read_original(offset, buffer, size)) return fail(VolumeError::io);
+  if (!read_unchanged(offset, buffer, size)) return fail(VolumeError::io);
   const std::uint32_t sector = layout_.sector_size;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   for (auto it = overlay_.lower_bound(offset / sector);
@@ -194,6 +235,7 @@ bool Volume::write_bytes(std::uint64_t offset, const void* data, std::size_t siz
   const std::uint32_t sector = layout_.sector_size;
   if (offset + size > std::uint64_t{layout_.total_sectors} * sector)
     return fail(VolumeError::damaged);
+  if (!copies_.empty() && !copies_into_changes(offset, offset + size)) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const std::uint64_t number = offset / sector;
@@ -734,11 +776,22 @@ bool Volume::separate(Node& file) {
   const std::uint32_t cluster_size = layout_.cluster_size();
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < source.size();) {
-    // Clusters that follow each other on both sides are copied in one piece.
+    // Clusters that follow each other on both sides are copied in one piece:
+    // by the image itself when neither side is changed in memory or takes
+    // part in another copy, through memory otherwise.
     std::size_t run = 1;
-    while (i + run < source.size() && run < 64 && source[i + run] == source[i] + run &&
+    while (i + run < source.size() && source[i + run] == source[i] + run &&
            copy[i + run] == copy[i] + run)
       ++run;
+    const ClusterCopy piece{layout_.cluster_offset(source[i]), layout_.cluster_offset(copy[i]),
+                            std::uint64_t{run} * cluster_size};
+    if (!overlaps_changes(piece.from, piece.size) && !overlaps_changes(piece.to, piece.size) &&
+        !overlaps_copies(piece.from, piece.size) && !overlaps_copies(piece.to, piece.size)) {
+      copies_.push_back(piece);
+      i += run;
+      continue;
+    }
+    run = std::min<std::size_t>(run, 64);
     bytes.resize(run * cluster_size);
     if (!read_bytes(layout_.cluster_offset(source[i]), bytes.data(), bytes.size()) ||
         !write_bytes(layout_.cluster_offset(copy[i]), bytes.data(), bytes.size()))
@@ -784,7 +837,7 @@ std::vector<SectorChange> Volume::changes() const {
 }
 
 void Volume::checkpoint() {
-  checkpoint_ = Checkpoint{fat_, free_hint_, error_, directories_, chains_, shared_, {}};
+  checkpoint_ = Checkpoint{fat_, free_hint_, error_, directories_, chains_, shared_, copies_, {}};
 }
 
 void Volume::back_to_checkpoint() {
@@ -801,6 +854,7 @@ void Volume::back_to_checkpoint() {
   directories_ = std::move(checkpoint_->directories);
   chains_ = std::move(checkpoint_->chains);
   shared_ = std::move(checkpoint_->shared);
+  copies_ = std::move(checkpoint_->copies);
   checkpoint_.reset();
 }
 
@@ -810,6 +864,7 @@ void Volume::discard() {
   directories_.clear();
   chains_.clear();
   shared_.clear();
+  copies_.clear();
   error_ = VolumeError::none;
   if (!load_fat()) error_ = VolumeError::io;
 }
@@ -817,6 +872,7 @@ void Volume::discard() {
 void Volume::forget_changes() {
   checkpoint_.reset();
   overlay_.clear();
+  copies_.clear();
 }
 
 }  // namespace platform::fat

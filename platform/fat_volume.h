@@ -97,6 +97,15 @@ struct SectorChange {
   const std::vector<std::uint8_t>* bytes = nullptr;
 };
 
+// Bytes to be copied within the volume when the changes are written, from
+// where they stand on the image (before any change is written): a file's
+// clusters copied for a link, without reading them into memory.
+struct ClusterCopy {
+  std::uint64_t from = 0;  // byte offsets in the volume
+  std::uint64_t to = 0;
+  std::uint64_t size = 0;
+};
+
 class Volume {
  public:
   struct Opened {
@@ -150,9 +159,11 @@ class Volume {
   void back_to_checkpoint();
   void drop_checkpoint() { checkpoint_.reset(); }
 
-  // The changes in memory, in order of their offsets.
+  // The changes in memory, in order of their offsets, and the copies to make
+  // before them, in their order (none overlaps a change).
   std::vector<SectorChange> changes() const;
-  bool changed() const { return !overlay_.empty(); }
+  const std::vector<ClusterCopy>& copies() const { return copies_; }
+  bool changed() const { return !overlay_.empty() || !copies_.empty(); }
   void discard();
   // The changes are on the disk now: they become what the volume reads.
   void forget_changes();
@@ -160,6 +171,9 @@ class Volume {
   // Reads `size` bytes at `offset` of the volume as it is on the image,
   // without the changes; false on a short read.
   bool read_original(std::uint64_t offset, void* buffer, std::size_t size) const;
+  // The same with the copies to be made: what the volume holds under the
+  // changes in memory.
+  bool read_unchanged(std::uint64_t offset, void* buffer, std::size_t size) const;
 
  private:
   Volume(int fd, std::uint64_t first_byte, std::uint64_t length, const Layout& layout);
@@ -169,6 +183,11 @@ class Volume {
   };
 
   bool read_bytes(std::uint64_t offset, void* buffer, std::size_t size);
+  // A copy whose target holds bytes from `offset` to `end` becomes changes
+  // in memory, to be written into.
+  bool copies_into_changes(std::uint64_t offset, std::uint64_t end);
+  bool overlaps_changes(std::uint64_t offset, std::uint64_t size) const;
+  bool overlaps_copies(std::uint64_t offset, std::uint64_t size) const;
   bool write_bytes(std::uint64_t offset, const void* data, std::size_t size);
   bool load_fat();
   std::uint32_t fat_entry(std::uint32_t cluster) const;
@@ -207,6 +226,7 @@ class Volume {
   std::vector<std::uint8_t> fat_;
   std::uint32_t free_hint_ = 2;
   std::map<std::uint64_t, std::vector<std::uint8_t>> overlay_;  // by sector number
+  std::vector<ClusterCopy> copies_;  // their targets never under overlay_
   std::unordered_map<std::uint32_t, Directory> directories_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains_;
   // An entry's place: its directory's first cluster and its index there.
@@ -220,6 +240,7 @@ class Volume {
     std::unordered_map<std::uint32_t, Directory> directories;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> chains;
     std::map<std::uint32_t, std::vector<Place>> shared;
+    std::vector<ClusterCopy> copies;
     // By sector number: its change in memory before the first write since,
     // nothing when it had none.
     std::map<std::uint64_t, std::optional<std::vector<std::uint8_t>>> sectors;

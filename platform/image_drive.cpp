@@ -150,8 +150,12 @@ sector_journal::WriteResult ImageDrive::commit() {
   std::vector<sector_journal::Piece> pieces;
   for (const fat::SectorChange& change : volume_->changes())
     pieces.push_back({partition_.first_byte + change.offset, *change.bytes});
-  const sector_journal::WriteResult result =
-      sector_journal::write(fd_, image_path_, {partition_.first_byte, partition_.length}, pieces);
+  std::vector<sector_journal::Copy> copies;
+  for (const fat::ClusterCopy& copy : volume_->copies())
+    copies.push_back(
+        {partition_.first_byte + copy.from, partition_.first_byte + copy.to, copy.size});
+  const sector_journal::WriteResult result = sector_journal::write(
+      fd_, image_path_, {partition_.first_byte, partition_.length}, pieces, copies);
   if (result.outcome == sector_journal::Written::done)
     volume_->forget_changes();
   else

@@ -274,6 +274,31 @@ bool write_stretch(int fd, const Stretch& stretch, const std::vector<Piece>& pie
   return true;
 }
 
+// Copies within the image by the kernel where it can, through memory where
+// it cannot.
+bool copy_within(int fd, const Copy& copy) {
+  if (should_fail(Operation::write)) return false;
+  auto from = static_cast<off_t>(copy.from);
+  auto to = static_cast<off_t>(copy.to);
+  std::uint64_t left = copy.size;
+  while (left > 0) {
+    const ssize_t moved = copy_file_range(fd, &from, fd, &to, left, 0);
+    if (moved <= 0) break;
+    left -= static_cast<std::uint64_t>(moved);
+  }
+  std::vector<std::uint8_t> buffer;
+  while (left > 0) {
+    buffer.resize(std::min<std::uint64_t>(left, 1024 * 1024));
+    if (!read_at(fd, static_cast<std::uint64_t>(from), buffer.data(), buffer.size()) ||
+        !write_at(fd, static_cast<std::uint64_t>(to), buffer.data(), buffer.size()))
+      return false;
+    from += static_cast<off_t>(buffer.size());
+    to += static_cast<off_t>(buffer.size());
+    left -= buffer.size();
+  }
+  return true;
+}
+
 bool write_journal(const std::string& journal, const std::vector<std::uint8_t>& bytes, int& error) {
   if (should_fail(Operation::open)) return false;
   const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -360,11 +385,19 @@ std::string journal_path(const std::string& image_path) {
 }
 
 WriteResult write(int fd, const std::string& image_path, Range partition,
-                  const std::vector<Piece>& pieces) {
+                  const std::vector<Piece>& pieces, const std::vector<Copy>& copies) {
   for (const Piece& piece : pieces)
     if (!inside(partition, piece.offset, piece.bytes.size())) return {Written::not_written, EINVAL};
-  if (pieces.empty()) return {};
-  const std::vector<Stretch> stretches = stretches_of(pieces);
+  for (const Copy& copy : copies)
+    if (!inside(partition, copy.from, copy.size) || !inside(partition, copy.to, copy.size))
+      return {Written::not_written, EINVAL};
+  if (pieces.empty() && copies.empty()) return {};
+  // A copy's target is journaled like the pieces: a stretch of no pieces.
+  std::vector<Stretch> stretches;
+  for (const Copy& copy : copies)
+    stretches.push_back({copy.to, static_cast<std::size_t>(copy.size), 0, 0});
+  const std::vector<Stretch> written_stretches = stretches_of(pieces);
+  stretches.insert(stretches.end(), written_stretches.begin(), written_stretches.end());
   std::vector<OldBytes> old;
   const std::vector<std::uint8_t> bytes = journal_bytes(fd, image_path, partition, stretches, old);
   if (bytes.empty()) return {Written::not_written, EIO};
@@ -374,8 +407,10 @@ WriteResult write(int fd, const std::string& image_path, Range partition,
     return {Written::not_written, error != 0 ? error : EIO};
 
   bool written = true;
-  for (const Stretch& stretch : stretches)
-    if (!(written = write_stretch(fd, stretch, pieces))) break;
+  for (const Copy& copy : copies)
+    if (!(written = copy_within(fd, copy))) break;
+  for (const Stretch& stretch : written_stretches)
+    if (!written || !(written = write_stretch(fd, stretch, pieces))) break;
   error = errno;
   if (written && commit_file(fd) && remove_journal(journal)) return {};
   // Taken back at once; a journal that cannot go then only holds what the

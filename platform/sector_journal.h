@@ -9,7 +9,8 @@
 //              in the journal beside the image, "NAME.KZJ" for an image
 //              "NAME.EXT", written through with its directory. From here a
 //              stop is taken back at the next start.
-//   WRITTEN    The new sectors written to the image and through to its disk.
+//   WRITTEN    The copies made and the new sectors written to the image, and
+//              through to its disk.
 //   COMMITTED  The journal removed (its directory written through): the
 //              commit point.
 //
@@ -47,6 +48,14 @@ struct Piece {
   std::span<const std::uint8_t> bytes;
 };
 
+// `size` bytes copied within the image, from where they stand before the
+// change.
+struct Copy {
+  std::uint64_t from = 0;  // in the image file
+  std::uint64_t to = 0;
+  std::uint64_t size = 0;
+};
+
 struct Range {
   std::uint64_t first_byte = 0;
   std::uint64_t length = 0;
@@ -65,11 +74,12 @@ struct WriteResult {
   int error = 0;  // errno of the step that failed
 };
 
-// Writes `pieces`, every one inside `partition`, into the image open
-// read-write as `fd`. Pieces that follow each other in the file go into the
+// Makes `copies` and then writes `pieces`, every one inside `partition`,
+// into the image open read-write as `fd`; no copy's bytes overlap another
+// copy or a piece. Pieces that follow each other in the file go into the
 // journal as one and are written together.
 WriteResult write(int fd, const std::string& image_path, Range partition,
-                  const std::vector<Piece>& pieces);
+                  const std::vector<Piece>& pieces, const std::vector<Copy>& copies = {});
 
 enum class Recovered {
   nothing,      // no journal stands

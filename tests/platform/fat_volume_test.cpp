@@ -78,6 +78,13 @@ class OpenVolume {
   explicit operator bool() const { return volume_ != nullptr; }
   void apply() {
     ASSERT_TRUE(volume_->separate_shared());
+    for (const auto& copy : volume_->copies()) {
+      std::string bytes(copy.size, '\0');
+      ASSERT_EQ(pread(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset_ + copy.from)),
+                static_cast<ssize_t>(bytes.size()));
+      ASSERT_EQ(pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset_ + copy.to)),
+                static_cast<ssize_t>(bytes.size()));
+    }
     for (const auto& change : volume_->changes())
       ASSERT_EQ(pwrite(fd_, change.bytes->data(), change.bytes->size(),
                        static_cast<off_t>(offset_ + change.offset)),
