@@ -305,20 +305,29 @@ bool Volume::is_end(std::uint32_t value) const {
   return value >= (layout_.fat_bits == 16 ? 0xFFF8u : 0xFF8u);
 }
 
-bool Volume::chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) {
-  clusters.clear();
-  if (first == 0) return true;
-  if (auto cached = chains_.find(first); cached != chains_.end()) {
-    clusters = cached->second;
-    return true;
-  }
+const std::vector<std::uint32_t>* Volume::cached_chain(std::uint32_t first) {
+  static const std::vector<std::uint32_t> none;
+  if (first == 0) return &none;
+  if (auto cached = chains_.find(first); cached != chains_.end()) return &cached->second;
+  std::vector<std::uint32_t> clusters;
   const std::uint32_t last = layout_.clusters + 1;
   for (std::uint32_t cluster = first; !is_end(cluster); cluster = fat_entry(cluster)) {
-    if (cluster < 2 || cluster > last || clusters.size() > layout_.clusters)
-      return fail(VolumeError::damaged);
+    if (cluster < 2 || cluster > last || clusters.size() > layout_.clusters) {
+      fail(VolumeError::damaged);
+      return nullptr;
+    }
     clusters.push_back(cluster);
   }
-  chains_[first] = clusters;
+  return &(chains_[first] = std::move(clusters));
+}
+
+bool Volume::chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) {
+  const std::vector<std::uint32_t>* cached = cached_chain(first);
+  if (cached == nullptr) {
+    clusters.clear();
+    return false;
+  }
+  clusters = *cached;
   return true;
 }
 
@@ -546,8 +555,11 @@ std::optional<Node> Volume::make_directory(const Node& dir_node, std::string_vie
 std::size_t Volume::read(const Node& file, std::uint64_t offset, void* buffer, std::size_t size) {
   if (file.is_directory() || offset >= file.size) return 0;
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size - offset));
-  std::vector<std::uint32_t> clusters;
-  if (!chain(file.first_cluster, clusters)) return 0;
+  // Not copied: a read of a few kilobytes of a long file would copy its
+  // whole chain each time.
+  const std::vector<std::uint32_t>* chain = cached_chain(file.first_cluster);
+  if (chain == nullptr) return 0;
+  const std::vector<std::uint32_t>& clusters = *chain;
   const std::uint32_t cluster_size = layout_.cluster_size();
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
@@ -555,9 +567,13 @@ std::size_t Volume::read(const Node& file, std::uint64_t offset, void* buffer, s
     const std::uint64_t at = offset + done;
     std::size_t index = at / cluster_size;
     if (index >= clusters.size()) break;
-    // Clusters that follow each other on the disk are read in one piece.
+    // Clusters that follow each other on the disk are read in one piece (as
+    // far as the read goes).
+    const std::uint64_t wanted = size - done + at % cluster_size;
     std::size_t run = 1;
-    while (index + run < clusters.size() && clusters[index + run] == clusters[index] + run) ++run;
+    while (index + run < clusters.size() && clusters[index + run] == clusters[index] + run &&
+           run * std::uint64_t{cluster_size} < wanted)
+      ++run;
     const std::size_t piece =
         std::min<std::uint64_t>(size - done, run * std::uint64_t{cluster_size} - at % cluster_size);
     if (!read_bytes(layout_.cluster_offset(clusters[index]) + at % cluster_size, bytes + done,

@@ -194,6 +194,9 @@ class Volume {
   bool set_fat_entry(std::uint32_t cluster, std::uint32_t value);
   bool is_end(std::uint32_t value) const;
   bool chain(std::uint32_t first, std::vector<std::uint32_t>& clusters);
+  // The chain from `first` as cached (valid until the next change of the
+  // table); null when it is damaged.
+  const std::vector<std::uint32_t>* cached_chain(std::uint32_t first);
   std::optional<std::uint32_t> allocate(std::uint32_t after);
   bool free_chain(std::uint32_t first);
   bool grow(std::vector<std::uint32_t>& clusters, std::size_t count, std::uint32_t& first);
