@@ -36,10 +36,15 @@ class SectorJournalTest : public testing::Test {
     spec.partitions = {testing_support::PartitionSpec{0x20, 0xA0, 2},
                        testing_support::PartitionSpec{}};
     image_ = testing_support::build_image(tree_, "DISK.NHD", spec);
+    std::string kept;
+    for (int i = 0; i < 7000; ++i) kept += static_cast<char>('a' + i % 23);
+    tree_.write_file("KEPT.DAT", kept);
+    testing_support::mtools_copy_in(image_, 1, tree_.path("KEPT.DAT"), "KEPT.DAT");
     before_ = tree_.read_file("DISK.NHD");
   }
 
-  // Two files and a directory made in the volume and written to the image.
+  // Two files and a directory made in the volume, and a file on the image
+  // linked and then copied by the image itself, written to the image.
   journal::WriteResult change() {
     const int fd = open(image_.path.c_str(), O_RDWR);
     const auto found = platform::pc98::find_partition(fd, image_.path, 1);
@@ -53,11 +58,18 @@ class SectorJournalTest : public testing::Test {
     auto directory = volume.make_directory(volume.root(), "MESS", stamp);
     auto inner = volume.create_file(*directory, "MTEXT.DAT", stamp);
     volume.write(*inner, 0, "text", 4, stamp);
+    volume.link(*volume.find(volume.root(), "KEPT.DAT"), *directory, "KEPT.BAK");
+    volume.separate_shared();
     std::vector<journal::Piece> pieces;
     for (const auto& piece : volume.changes())
       pieces.push_back({found.partition->first_byte + piece.offset, *piece.bytes});
+    std::vector<journal::Copy> copies;
+    for (const auto& copy : volume.copies())
+      copies.push_back({found.partition->first_byte + copy.from,
+                        found.partition->first_byte + copy.to, copy.size});
+    EXPECT_EQ(copies.size(), 1u);
     const journal::WriteResult result = journal::write(
-        fd, image_.path, {found.partition->first_byte, found.partition->length}, pieces);
+        fd, image_.path, {found.partition->first_byte, found.partition->length}, pieces, copies);
     close(fd);
     return result;
   }
@@ -77,8 +89,11 @@ class SectorJournalTest : public testing::Test {
     const auto found = platform::pc98::find_partition(fd, image_.path, 1);
     auto opened =
         platform::fat::Volume::open(fd, found.partition->first_byte, found.partition->length, "");
+    // Past the kept file's clusters, which lie from the first one on.
+    const auto& layout = opened.volume->layout();
     const std::uint64_t data =
-        found.partition->first_byte + opened.volume->layout().cluster_offset(2);
+        found.partition->first_byte + layout.cluster_offset(2) +
+        (7000 + layout.cluster_size() - 1) / layout.cluster_size() * layout.cluster_size();
     const std::string pattern(512, '\x5A');
     for (int sector = 1; sector < 40; sector += 2)
       ASSERT_EQ(pwrite(fd, pattern.data(), pattern.size(), static_cast<off_t>(data + sector * 512)),
@@ -111,6 +126,9 @@ TEST_P(SectorJournalSteps, EveryFailureAndStopLeavesTheImageBeforeOrAfter) {
   ASSERT_FALSE(after == before_);
   EXPECT_FALSE(journal_stands());
   EXPECT_EQ(testing_support::fsck_partition(image_, 1), "");
+  testing_support::mtools_copy_out(image_, 1, tree_.path("out"));
+  EXPECT_TRUE(tree_.read_file("out/MESS/KEPT.BAK") == tree_.read_file("KEPT.DAT"));
+  EXPECT_TRUE(tree_.read_file("out/KEPT.DAT") == tree_.read_file("KEPT.DAT"));
   EXPECT_EQ(testing_support::bytes_outside(image_, 1), [&] {
     std::string outside = before_;
     return outside.erase(image_.dos(1).offset, image_.dos(1).length);
