@@ -1,9 +1,9 @@
 // A PC-9801 disk image of any bytes: the partition table, the FAT volume's
 // first bytes and a journal beside the image are taken as they come. Finding
 // the partition, opening, listing and reading the volume never crash or loop,
-// and a change of the volume (a new file written, a file removed) never lies
-// outside the partition; recovering the journal never writes outside the
-// image's file.
+// and a change of the volume (a new file written, a file linked twice and
+// removed) never lies outside the partition; recovering the journal never
+// writes outside the image's file.
 //
 // Input: the disk's sectors 0 and 1 (IPL and table), kz_fuzz::kFileSeparator,
 // the volume's first bytes (placed at cylinder 1), kz_fuzz::kFileSeparator,
@@ -68,9 +68,18 @@ void change(platform::fat::Volume& volume, std::uint64_t length) {
   volume.list(volume.root(), [&](const platform::fat::Node& node) {
     if (!found && !node.is_directory()) first = node, found = true;
   });
-  if (found) volume.remove(first);
+  if (found) {
+    // Two links share the file's clusters; it goes, and the second link gets
+    // a copy of them.
+    volume.link(first, volume.root(), "LINKED.DAT");
+    volume.link(first, volume.root(), "COPIED.DAT");
+    volume.remove(first);
+    volume.separate_shared();
+  }
   for (const platform::fat::SectorChange& piece : volume.changes())
     KZ_FUZZ_CHECK(piece.offset + piece.bytes->size() <= length);
+  for (const platform::fat::ClusterCopy& copy : volume.copies())
+    KZ_FUZZ_CHECK(copy.from + copy.size <= length && copy.to + copy.size <= length);
 }
 
 }  // namespace
