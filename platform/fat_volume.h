@@ -15,7 +15,9 @@
 //   only, as a hard link would on a folder: an entry that is written into
 //   or cut gets a copy of its own first, one that goes leaves the clusters to
 //   the other, and separate_shared() copies whatever is still shared before
-//   the changes are written, so the disk never holds a chain twice.
+//   the changes are written, so the disk never holds a chain twice. Such a
+//   copy of clusters unchanged in memory is not read: copies() names it, for
+//   the owner to make on the image before it writes changes().
 // - Time stamps are DOS dates and times in local time.
 // - Nothing outside the volume's bytes is read or written. A chain that
 //   leaves the volume or loops is damage, reported, never followed.
