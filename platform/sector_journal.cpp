@@ -94,6 +94,10 @@ bool write_at(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_
   return true;
 }
 
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t size) {
+  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 bool commit_file(int fd) {
   return !should_fail(Operation::commit) && fdatasync(fd) == 0;
 }
@@ -406,11 +410,18 @@ WriteResult write(int fd, const std::string& image_path, Range partition,
   if (!write_journal(journal, bytes, error))
     return {Written::not_written, error != 0 ? error : EIO};
 
+  // Each part's write to the disk is started as soon as it is in the page
+  // cache, so that the disk works while the next is copied; the commit below
+  // still waits for all of it.
   bool written = true;
-  for (const Copy& copy : copies)
+  for (const Copy& copy : copies) {
     if (!(written = copy_within(fd, copy))) break;
-  for (const Stretch& stretch : written_stretches)
+    start_writeback(fd, copy.to, copy.size);
+  }
+  for (const Stretch& stretch : written_stretches) {
     if (!written || !(written = write_stretch(fd, stretch, pieces))) break;
+    start_writeback(fd, stretch.offset, stretch.size);
+  }
   error = errno;
   if (written && commit_file(fd) && remove_journal(journal)) return {};
   // Taken back at once; a journal that cannot go then only holds what the
