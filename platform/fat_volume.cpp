@@ -364,6 +364,30 @@ bool Volume::grow(std::vector<std::uint32_t>& clusters, std::size_t count, std::
   return whole;
 }
 
+const std::vector<std::uint32_t>* Volume::grow_in_cache(std::uint32_t& first, std::size_t count,
+                                                        bool& whole) {
+  whole = true;
+  const std::vector<std::uint32_t>* cached = cached_chain(first);
+  if (cached == nullptr || cached->size() >= count) {
+    whole = cached != nullptr;
+    return cached;
+  }
+  const std::uint32_t end_mark = layout_.fat_bits == 16 ? 0xFFFF : 0xFFF;
+  std::vector<std::uint32_t>* clusters = first == 0 ? nullptr : &chains_[first];
+  while (clusters == nullptr || clusters->size() < count) {
+    const std::optional<std::uint32_t> next = allocate(clusters == nullptr ? 0 : clusters->back());
+    whole = next && set_fat_entry(*next, end_mark) &&
+            (clusters == nullptr || set_fat_entry(clusters->back(), *next));
+    if (!whole) break;
+    if (clusters == nullptr) {
+      first = *next;
+      clusters = &chains_[first];
+    }
+    clusters->push_back(*next);
+  }
+  return clusters != nullptr ? clusters : cached;
+}
+
 bool Volume::free_chain(std::uint32_t first) {
   std::vector<std::uint32_t> clusters;
   if (!chain(first, clusters)) return false;
@@ -600,11 +624,11 @@ std::size_t Volume::write(Node& file, std::uint64_t offset, const void* data, st
   }
   if (!separate(file)) return 0;
   const std::uint32_t cluster_size = layout_.cluster_size();
-  std::vector<std::uint32_t> clusters;
-  if (!chain(file.first_cluster, clusters)) return 0;
   const std::size_t needed = static_cast<std::size_t>((end + cluster_size - 1) / cluster_size);
-  const std::size_t had = clusters.size();
-  const bool grown = grow(clusters, std::max(needed, had), file.first_cluster);
+  bool grown = true;
+  const std::vector<std::uint32_t>* chain = grow_in_cache(file.first_cluster, needed, grown);
+  if (chain == nullptr) return 0;
+  const std::vector<std::uint32_t>& clusters = *chain;
   // What the clusters hold: the written bytes, zeros for a gap after the old end.
   const std::uint64_t room = std::uint64_t{clusters.size()} * cluster_size;
   const std::uint64_t writable_end = std::min(end, room);

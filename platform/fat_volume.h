@@ -202,6 +202,11 @@ class Volume {
   std::optional<std::uint32_t> allocate(std::uint32_t after);
   bool free_chain(std::uint32_t first);
   bool grow(std::vector<std::uint32_t>& clusters, std::size_t count, std::uint32_t& first);
+  // The same on the cached chain from `first`, in place (a file written a
+  // piece at a time would copy its chain at each piece); `whole` says
+  // whether it got every cluster. Null when the chain is damaged.
+  const std::vector<std::uint32_t>* grow_in_cache(std::uint32_t& first, std::size_t count,
+                                                  bool& whole);
 
   Directory* directory(std::uint32_t first_cluster);
   std::uint64_t entry_offset(const Directory& directory, std::uint32_t dir_cluster,
