@@ -226,12 +226,19 @@ std::vector<std::uint8_t> journal_bytes(int fd, const std::string& image_path, R
   append_u64(out, partition.length);
   const std::size_t count_at = out.size();
   append_u32(out, 0);
+  // Room for the most the records can take (every sector a record of its
+  // own), reserved once: megabytes of old bytes are not moved as it grows.
+  // Pages it never fills are never touched.
+  constexpr std::size_t kPiece = 1024 * 1024;
+  std::size_t most = out.size() + 4;
+  for (const Stretch& stretch : stretches)
+    most += stretch.size + (stretch.size / kDeviceSector + stretch.size / kPiece + 2) * kRecordHead;
+  out.reserve(most);
   std::vector<Recorded> recorded;
   std::vector<std::uint8_t> buffer;
   for (const Stretch& stretch : stretches) {
     // Read a piece at a time: only the sectors that are not zeros are
     // copied into the journal. A hole of a sparse image is zeros unread.
-    constexpr std::size_t kPiece = 1024 * 1024;
     buffer.resize(std::min(kPiece, stretch.size));
     for (std::size_t done = 0; done < stretch.size;) {
       const std::uint64_t at = stretch.offset + done;
