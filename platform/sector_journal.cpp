@@ -21,6 +21,9 @@ using fault_injection::Operation;
 using fault_injection::should_fail;
 
 constexpr std::string_view kMagic = "KZSJRNL3";
+// The journal before zero runs: every record is old bytes, without a kind.
+// One left by an older build at a crash is still taken back.
+constexpr std::string_view kMagicWithoutKinds = "KZSJRNL2";
 // Old bytes are told apart by device sectors: a run of sectors that hold
 // only zeros (free space on a fresh volume, most often) is recorded by its
 // place and length alone.
@@ -336,11 +339,16 @@ struct Parsed {
 
 Parsed parse(const std::vector<std::uint8_t>& bytes) {
   Parsed parsed;
-  if (bytes.size() < kMagic.size() ||
-      std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) {
+  const auto begins_with = [&](std::string_view magic) {
+    return bytes.size() >= magic.size() &&
+           std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+  };
+  const bool with_kinds = begins_with(kMagic);
+  if (!with_kinds && !begins_with(kMagicWithoutKinds)) {
     parsed.state = bytes.size() < kMagic.size() ? Parse::cut_short : Parse::foreign;
     return parsed;
   }
+  const std::size_t record_head = with_kinds ? kRecordHead : kRecordHead - 1;
   std::size_t at = kMagic.size();
   const auto have = [&](std::size_t size) { return bytes.size() - at >= size; };
   if (!have(2)) return parsed;
@@ -354,11 +362,12 @@ Parsed parse(const std::vector<std::uint8_t>& bytes) {
   const std::uint32_t count = read_u32(bytes.data() + at + 16);
   at += 20;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!have(kRecordHead)) return parsed;
-    const std::uint8_t kind = bytes[at];
-    const std::uint64_t offset = read_u64(bytes.data() + at + 1);
-    const std::size_t size = read_u32(bytes.data() + at + 9);
-    at += kRecordHead;
+    if (!have(record_head)) return parsed;
+    const std::uint8_t kind = with_kinds ? bytes[at] : static_cast<std::uint8_t>(Kind::bytes);
+    const std::size_t head = with_kinds ? 1 : 0;  // past the kind, when there is one
+    const std::uint64_t offset = read_u64(bytes.data() + at + head);
+    const std::size_t size = read_u32(bytes.data() + at + head + 8);
+    at += record_head;
     if (kind == static_cast<std::uint8_t>(Kind::zeros)) {
       parsed.records.push_back({offset, size, nullptr});
       continue;

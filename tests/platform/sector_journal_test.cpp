@@ -201,6 +201,51 @@ TEST_F(SectorJournalTest, AJournalOfAnotherImageIsNeverActedOn) {
   EXPECT_TRUE(tree_.read_file("DISK.NHD") == before_);
 }
 
+// A journal in the format before zero runs (records of old bytes without a
+// kind), as an older build leaves it at a crash, is still taken back.
+TEST_F(SectorJournalTest, AJournalWithoutRecordKindsIsTakenBack) {
+  const int fd = open(image_.path.c_str(), O_RDWR);
+  const auto found = platform::pc98::find_partition(fd, image_.path, 1);
+  close(fd);
+  const std::uint64_t first = found.partition->first_byte + 1024;
+  std::string image = tree_.read_file("DISK.NHD");
+  const std::string old = image.substr(first, 1024);
+  image.replace(first, 1024, std::string(1024, '\x77'));  // written half-way
+  tree_.write_file("DISK.NHD", image);
+
+  std::string bytes = "KZSJRNL2";
+  const auto put = [&](std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+  };
+  put(8, 2);
+  bytes += "DISK.NHD";
+  put(found.partition->first_byte, 8);
+  put(found.partition->length, 8);
+  put(1, 4);
+  put(first, 8);
+  put(old.size(), 4);
+  bytes += old;
+  // The journal's checksum: FNV-1a over little-endian words of eight bytes,
+  // then the last bytes one by one, folded to 32 bits.
+  std::uint64_t hash = 14695981039346656037u;
+  std::size_t at = 0;
+  const auto byte = [&](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])};
+  };
+  for (; bytes.size() - at >= 8; at += 8) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word |= byte(at + i) << (8 * i);
+    hash = (hash ^ word) * 1099511628211u;
+  }
+  for (; at < bytes.size(); ++at) hash = (hash ^ byte(at)) * 1099511628211u;
+  put(static_cast<std::uint32_t>(hash ^ (hash >> 32)), 4);
+  tree_.write_file("DISK.KZJ", bytes);
+
+  EXPECT_EQ(recover(), journal::Recovered::rolled_back);
+  EXPECT_TRUE(tree_.read_file("DISK.NHD") == before_);
+  EXPECT_FALSE(journal_stands());
+}
+
 TEST_F(SectorJournalTest, AJournalCutShortIsDroppedWithoutTouchingTheImage) {
   const pid_t child = fork();
   if (child == 0) {
