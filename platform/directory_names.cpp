@@ -8,15 +8,14 @@
 #include <memory>
 
 #include "platform/dos_path.h"
-#include "platform/image_files.h"
+#include "platform/drive.h"
 
 namespace platform {
 
 namespace {
 
-// The host path of a directory on a ready drive, or "".
-std::string host_directory(std::string_view dos_path) {
-  HostPath host = resolve_dos_path(dos_path);
+// The host path of a directory on a ready folder drive, or "".
+std::string host_directory(const HostPath& host) {
   if (host.status != PathStatus::ok || host.is_null_device) return "";
   return host.path.empty() ? "." : host.path;
 }
@@ -28,21 +27,22 @@ struct DirectoryCloser {
 }  // namespace
 
 bool directory_exists(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::entry_kind(*place) == EntryKind::directory;
-  const std::string path = host_directory(dos_path);
+  const Location at = locate(dos_path);
+  if (at.image) return image::entry_kind(*at.image) == EntryKind::directory;
+  const std::string path = host_directory(at.host);
   struct stat status;
   return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool list_file_names(std::string_view dos_directory, std::vector<std::string>& names) {
   names.clear();
-  if (const std::optional<image::Place> place = image::locate(dos_directory)) {
-    if (!image::names(*place, true, names)) return false;
+  const Location at = locate(dos_directory);
+  if (at.image) {
+    if (!image::names(*at.image, true, names)) return false;
     std::sort(names.begin(), names.end());
     return true;
   }
-  const std::string path = host_directory(dos_directory);
+  const std::string path = host_directory(at.host);
   if (path.empty()) return false;
   std::unique_ptr<DIR, DirectoryCloser> directory(opendir(path.c_str()));
   if (!directory) return false;

@@ -12,6 +12,7 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/image_files.h"
@@ -20,8 +21,7 @@ namespace platform {
 
 namespace {
 
-std::optional<HostPath> host_path_of(std::string_view dos_path) {
-  HostPath host = resolve_dos_path(dos_path);
+std::optional<HostPath> host_path_of(HostPath host, std::string_view dos_path) {
   if (host.status != PathStatus::ok || host.is_null_device) {
     detail::report(FileProblem::missing, dos_path);
     return std::nullopt;
@@ -35,9 +35,10 @@ std::optional<confined::Parent> parent_of(const HostPath& host, std::string_view
   return parent;
 }
 
-// The directory of a file on a ready drive, or nothing (the problem reported).
-std::optional<confined::Parent> parent_of(std::string_view dos_path) {
-  const std::optional<HostPath> host = host_path_of(dos_path);
+// The directory of a file on a ready folder drive, or nothing (the problem
+// reported).
+std::optional<confined::Parent> ready_parent_of(HostPath resolved, std::string_view dos_path) {
+  const std::optional<HostPath> host = host_path_of(std::move(resolved), dos_path);
   return host ? parent_of(*host, dos_path) : std::nullopt;
 }
 
@@ -55,18 +56,19 @@ std::string_view name_part(const std::string& path) {
 }  // namespace
 
 bool rename_file(std::string_view from, std::string_view to) {
-  const std::optional<image::Place> from_image = image::locate(from);
-  const std::optional<image::Place> to_image = image::locate(to);
-  if (from_image || to_image) {
-    if (!from_image || !to_image) {
+  Location from_at = locate(from);
+  if (from_at.image || on_image_drive(to)) {
+    const Location to_at = locate(to);
+    if (!from_at.image || !to_at.image) {
       detail::report(FileProblem::missing, from, EXDEV);
       return false;
     }
     if (fault_injection::should_fail(fault_injection::Operation::rename)) return false;
-    return image::rename_file(*from_image, *to_image, from);
+    return image::rename_file(*from_at.image, *to_at.image, from);
   }
-  const std::optional<HostPath> from_host = host_path_of(from);
-  const std::optional<HostPath> to_host = from_host ? host_path_of(to) : std::nullopt;
+  const std::optional<HostPath> from_host = host_path_of(std::move(from_at.host), from);
+  const std::optional<HostPath> to_host =
+      from_host ? host_path_of(locate(to).host, to) : std::nullopt;
   if (!to_host) return false;
   // Most renames stay in one directory: it is opened once.
   const bool one_directory = from_host->base == to_host->base &&
@@ -108,10 +110,11 @@ bool rename_file(std::string_view from, std::string_view to) {
 }
 
 bool remove_file(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
+  Location at = locate(dos_path);
+  if (at.image)
     return !fault_injection::should_fail(fault_injection::Operation::remove) &&
-           image::remove_file(*place, dos_path);
-  const std::optional<confined::Parent> parent = parent_of(dos_path);
+           image::remove_file(*at.image, dos_path);
+  const std::optional<confined::Parent> parent = ready_parent_of(std::move(at.host), dos_path);
   if (!parent || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
   directory_listing::Update update;
   update.remove(parent->host_path(parent->name()));
@@ -123,10 +126,9 @@ bool remove_file(std::string_view dos_path) {
   return true;
 }
 
-std::optional<std::int64_t> modification_time(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::modification_time(*place);
-  const HostPath host = resolve_dos_path(dos_path);
+namespace {
+
+std::optional<std::int64_t> host_modification_time(const HostPath& host) {
   if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
     return std::nullopt;
   // The lookup's status serves unless it is that of a link, which is followed.
@@ -140,10 +142,18 @@ std::optional<std::int64_t> modification_time(std::string_view dos_path) {
   return static_cast<std::int64_t>(status.st_mtime);
 }
 
+}  // namespace
+
+std::optional<std::int64_t> modification_time(std::string_view dos_path) {
+  const Location at = locate(dos_path);
+  if (at.image) return image::modification_time(*at.image);
+  return host_modification_time(at.host);
+}
+
 bool file_present(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::modification_time(*place).has_value();
-  const HostPath host = resolve_dos_path(dos_path);
+  const Location at = locate(dos_path);
+  if (at.image) return image::modification_time(*at.image).has_value();
+  const HostPath& host = at.host;
   if (host.directory_fd >= 0 && !host.known_absent) {
     // A held directory's listing knows the type of what it read; anything
     // but a link is there to be dated.
@@ -153,13 +163,13 @@ bool file_present(std::string_view dos_path) {
         return true;
     }
   }
-  return modification_time(dos_path).has_value();
+  return host_modification_time(host).has_value();
 }
 
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::set_modification_time(*place, seconds);
-  const std::optional<confined::Parent> parent = parent_of(dos_path);
+  Location at = locate(dos_path);
+  if (at.image) return image::set_modification_time(*at.image, seconds);
+  const std::optional<confined::Parent> parent = ready_parent_of(std::move(at.host), dos_path);
   if (!parent) return false;
   const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
                                     {static_cast<time_t>(seconds), 0}};

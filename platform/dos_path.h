@@ -1,21 +1,15 @@
-// DOS path translation: the one place where a DOS path such as
-// A:\MESS\MESS001\MHEADER.DAT becomes a path on the host.
+// DOS paths and what they resolve to on a host folder: a DOS path such as
+// A:\MESS\MESS001\MHEADER.DAT is resolved by the drive it lies on
+// (platform/drive.h); on a folder drive (platform/folder_drive.h, which has
+// the rules of case, confinement and the NUL device) it becomes a HostPath.
 //
-// Rules:
 // - KZ_DRIVE_A ... KZ_DRIVE_Z name the host directory that is each drive's root;
 //   drive A: is the host root "/" unless KZ_DRIVE_A says otherwise. Letters after
 //   the last mapped one do not exist; an unmapped letter before it, or a mapped one
 //   whose directory is missing, is a drive without medium.
-// - "\" and "/" both separate components (a 0x5C trail byte of a double-byte
-//   character is part of its name). A path without a drive is relative to the
-//   current directory, or a host absolute path when it starts with a separator;
-//   "X:NAME" is relative to the root of X.
-// - "." is dropped and ".." never climbs above the drive root (or above the
-//   current directory for a relative path).
-// - Each component is looked up exactly first, then ignoring ASCII case (first
-//   match in byte order); a component that does not exist is kept as written.
-// - "NUL" as the last component names the null device of that drive: it exists
-//   exactly when the drive exists and is ready.
+// - A path without a drive is relative to the current directory, or a host
+//   absolute path when it starts with a separator; "X:NAME" is relative to the
+//   root of X.
 #pragma once
 
 #include <sys/stat.h>
@@ -59,7 +53,9 @@ struct HostPath {
   std::string name() const;
 };
 
-// Translates a DOS path. A drive without medium also sets drive_not_ready.
+// Translates a DOS path as a folder drive does (on an image drive, to a
+// path below the image file that names nothing). A drive without medium also
+// sets drive_not_ready.
 HostPath resolve_dos_path(std::string_view dos_path);
 
 // The components of a DOS path after its drive: separators split, "." and
@@ -76,15 +72,6 @@ bool is_plain_dos_name(std::string_view name);
 // nothing there. Taken from the lookup when it has it, relative to a held
 // directory when the path is in one. Internal to platform/.
 bool entry_status(const HostPath& host, struct stat& status);
-
-// The key under which paths in `dos_directory` are resolved (its base and
-// components), or "" for one whose files are not remembered. Internal to
-// platform/.
-std::string directory_key(std::string_view dos_directory);
-// `dos_directory` with a separator after it when a file name joined to that
-// resolves under the directory's key, in drive-letter form; otherwise "".
-// Internal to platform/.
-std::string directory_prefix(std::string_view dos_directory, const std::string& key);
 
 // The host directory that is the root of drive `letter` (A-Z), or empty when the
 // letter is after the last mapped drive or unmapped.

@@ -104,15 +104,15 @@ bool names_image(const std::string& value) {
 
 }  // namespace
 
-Drive find_drive(char letter) {
-  Drive drive = map_drive(letter);
+MappedDrive find_drive(char letter) {
+  MappedDrive drive = map_drive(letter);
   if (drive.status == PathStatus::ok && drive.kind == DriveKind::folder &&
       !is_directory(drive.root))
     drive.status = PathStatus::drive_not_ready;
   return drive;
 }
 
-Drive map_drive(char letter) {
+MappedDrive map_drive(char letter) {
   letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') return {};
   const int index = letter - 'A';

@@ -15,7 +15,8 @@ namespace platform {
 // (platform/image_drive.h) when its variable names a regular file.
 enum class DriveKind { folder, image };
 
-struct Drive {
+// What the map says of one letter (the drive itself is platform/drive.h's).
+struct MappedDrive {
   PathStatus status = PathStatus::no_such_drive;
   // The mapped directory, also when it is missing; empty when unmapped. For
   // an image: the variable's "IMAGE[#N]".
@@ -24,10 +25,10 @@ struct Drive {
 };
 
 // Looks a drive letter up (either case) without touching drive_not_ready.
-Drive find_drive(char letter);
+MappedDrive find_drive(char letter);
 // The same without looking at the disk: a mapped drive is ok whether its
 // directory is there or not.
-Drive map_drive(char letter);
+MappedDrive map_drive(char letter);
 
 // Whether a KZ_DRIVE_x variable names the letter's root (A: is the host root
 // without one, which is seldom what was meant).

@@ -16,6 +16,7 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/fault_injection.h"
 #include "platform/home_lock.h"
 #include "platform/image_files.h"
@@ -179,11 +180,10 @@ std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Acces
     detail::report(FileProblem::failed, dos_path, EIO);
     return nullptr;
   }
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::open_file(*place, dos_path, intent);
+  const Location at = locate(dos_path);
+  if (at.image) return image::open_file(*at.image, dos_path, intent);
   struct stat status;
-  const int descriptor =
-      detail::open_resolved(dos_path, resolve_dos_path(dos_path), intent, access, status);
+  const int descriptor = detail::open_resolved(dos_path, at.host, intent, access, status);
   if (descriptor < 0) return nullptr;
   // A regular file reads and writes the same whether or not its descriptor
   // blocks; the NUL device is made blocking again (of the flags it was opened

@@ -12,6 +12,7 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/file.h"
 #include "platform/image_files.h"
 
@@ -19,8 +20,7 @@ namespace platform {
 
 namespace {
 
-std::optional<std::string> host_path(std::string_view dos_path) {
-  HostPath host = resolve_dos_path(dos_path);
+std::optional<std::string> host_path(HostPath host) {
   if (host.status != PathStatus::ok || host.is_null_device) return std::nullopt;
   return std::move(host.path);
 }
@@ -42,9 +42,9 @@ bool commit_host_directory(const std::string& directory) {
 }  // namespace
 
 FileState file_state(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::file_state(*place);
-  const HostPath host = resolve_dos_path(dos_path);
+  const Location at = locate(dos_path);
+  if (at.image) return image::file_state(*at.image);
+  const HostPath& host = at.host;
   if (host.status != PathStatus::ok || host.is_null_device) return {};
   // The lookup has usually just taken the status.
   struct stat status;
@@ -55,16 +55,16 @@ FileState file_state(std::string_view dos_path) {
 }
 
 bool commit_directory_of(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return place->drive != nullptr && image::commit(*place->drive);
-  const std::optional<std::string> path = host_path(dos_path);
+  Location at = locate(dos_path);
+  if (at.image) return at.image->drive != nullptr && image::commit(*at.image->drive);
+  const std::optional<std::string> path = host_path(std::move(at.host));
   return path && commit_host_directory(directory_of(*path));
 }
 
 bool make_private_directory(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::make_directory(*place);
-  const std::optional<std::string> path = host_path(dos_path);
+  Location at = locate(dos_path);
+  if (at.image) return image::make_directory(*at.image);
+  const std::optional<std::string> path = host_path(std::move(at.host));
   if (!path) return false;
   struct stat status;
   if (lstat(path->c_str(), &status) == 0) return S_ISDIR(status.st_mode);
@@ -81,9 +81,9 @@ bool make_private_directory(std::string_view dos_path) {
 }
 
 std::uint64_t sample_checksum(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::sample_checksum(*place);
-  const HostPath host = resolve_dos_path(dos_path);
+  const Location at = locate(dos_path);
+  if (at.image) return image::sample_checksum(*at.image);
+  const HostPath& host = at.host;
   if (host.status != PathStatus::ok || host.is_null_device) return 0;
   const int fd = confined::open_file(host, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return 0;
@@ -112,9 +112,9 @@ std::uint64_t sample_checksum(std::string_view dos_path) {
 }
 
 EntryKind entry_kind(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::entry_kind(*place);
-  const HostPath host = resolve_dos_path(dos_path);
+  const Location at = locate(dos_path);
+  if (at.image) return image::entry_kind(*at.image);
+  const HostPath& host = at.host;
   if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
     return EntryKind::none;
   // A held directory's listing knows the type of what it read.
@@ -152,9 +152,9 @@ EntryKind entry_kind(std::string_view dos_path) {
 }
 
 bool remove_private_directory(std::string_view dos_path) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return image::remove_directory(*place);
-  const HostPath host = resolve_dos_path(dos_path);
+  const Location at = locate(dos_path);
+  if (at.image) return image::remove_directory(*at.image);
+  const HostPath& host = at.host;
   if (host.status != PathStatus::ok || host.is_null_device) return true;
   const std::optional<confined::Parent> parent = confined::Parent::open(host);
   if (!parent) return true;
@@ -186,11 +186,12 @@ bool remove_private_directory(std::string_view dos_path) {
 
 std::vector<std::string> directory_names(std::string_view dos_path) {
   std::vector<std::string> names;
-  if (const std::optional<image::Place> place = image::locate(dos_path)) {
-    image::names(*place, false, names);
+  Location at = locate(dos_path);
+  if (at.image) {
+    image::names(*at.image, false, names);
     return names;
   }
-  const std::optional<std::string> path = host_path(dos_path);
+  const std::optional<std::string> path = host_path(std::move(at.host));
   // A link at the directory itself is not followed: its names are not ours.
   const int fd = path ? ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
   DIR* directory = fd >= 0 ? fdopendir(fd) : nullptr;

@@ -112,7 +112,7 @@ std::string dos_form_of_canonical(const std::string& directory) {
   char best_letter = 0;
   std::string best_root;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const Drive drive = find_drive(letter);
+    const MappedDrive drive = find_drive(letter);
     if (drive.status != PathStatus::ok) continue;
     const std::string root = canonical_or_same(drive.root);
     if (contains(root, directory) && (best_letter == 0 || root.size() > best_root.size())) {

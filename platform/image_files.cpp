@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/drive_map.h"
 #include "platform/home_lock.h"
 #include "platform/standard_output.h"
@@ -25,10 +26,6 @@ struct ImageFileMaker {
 namespace image {
 
 namespace {
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
 
 bool is_drive_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -177,7 +174,7 @@ std::string image_home() {
 HomeDrive open_home_drive() {
   const std::string home = image_home();
   if (home.empty()) return {};
-  const Drive drive = map_drive(home[0]);
+  const MappedDrive drive = map_drive(home[0]);
   const Slot& slot = open_slot(home[0], drive.root, false, true);
   const std::optional<pc98::ImageName> name = pc98::parse_image_name(drive.root);
   const std::string path = name ? name->path : drive.root;
@@ -185,25 +182,32 @@ HomeDrive open_home_drive() {
   return {-1, slot.error, slot.locked_by_ours, path};
 }
 
-std::optional<Place> locate(std::string_view dos_path) {
-  std::string joined;
-  if (!has_drive(dos_path)) {
-    // A host absolute path stays one.
-    if (!dos_path.empty() && is_separator(dos_path[0])) return std::nullopt;
-    const std::string home = image_home();
-    if (home.empty()) return std::nullopt;
-    joined = home + "\\" + std::string(dos_path);
-    dos_path = joined;
+namespace {
+
+class PartitionDrive final : public Drive {
+ public:
+  PartitionDrive(char letter, std::string value) : letter_(letter), value_(std::move(value)) {}
+  DriveKind kind() const override { return DriveKind::image; }
+  Location resolve(std::string_view, std::string_view rest) const override {
+    Location location;
+    Place& place = location.image.emplace();
+    place.components = dos_components(rest);
+    place.null_device =
+        !place.components.empty() && equals_ignoring_ascii_case(place.components.back(), "NUL");
+    place.drive = open_slot(letter_, value_).drive.get();
+    if (place.drive == nullptr) drive_not_ready = true;
+    return location;
   }
-  const Drive drive = map_drive(dos_path[0]);
-  if (drive.status != PathStatus::ok || drive.kind != DriveKind::image) return std::nullopt;
-  Place place;
-  place.components = dos_components(dos_path.substr(2));
-  place.null_device =
-      !place.components.empty() && equals_ignoring_ascii_case(place.components.back(), "NUL");
-  place.drive = open_slot(dos_path[0], drive.root).drive.get();
-  if (place.drive == nullptr) drive_not_ready = true;
-  return place;
+
+ private:
+  char letter_;
+  std::string value_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> make_drive(char letter, std::string value) {
+  return std::make_unique<PartitionDrive>(letter, std::move(value));
 }
 
 std::optional<fat::Node> find(const Place& place) {

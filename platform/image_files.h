@@ -1,8 +1,8 @@
-// The file services on an image drive: where a DOS path lands when its drive
-// is a DOS partition of a disk image, and the operations of file.h,
-// file_state.h, directory_names.h and input_file.h on it. Internal to
-// platform/: each of those services asks locate() first and, for a path on
-// an image, works here instead of on a host folder.
+// The image drives: a drive that is a DOS partition of a disk image, where a
+// DOS path lands on it, and the operations of file.h, file_state.h,
+// directory_names.h and input_file.h on it. Internal to platform/: each of
+// those services asks the path's drive (platform/drive.h) where it lands and,
+// for a place on an image, works here instead of on a host folder.
 //
 // Rules:
 // - An image drive is opened once per process, at the first path on it, and
@@ -29,6 +29,7 @@
 #include "platform/image_drive.h"
 
 namespace platform {
+class Drive;
 // A File's state on an image drive: its entry, position and mode.
 struct ImageFile {
   ImageDrive* drive = nullptr;
@@ -48,9 +49,9 @@ struct Place {
   std::string name() const { return components.empty() ? "" : components.back(); }
 };
 
-// Where `dos_path` lands on an image drive; nothing for a path that is not
-// on one (a folder drive's rules apply).
-std::optional<Place> locate(std::string_view dos_path);
+// The drive of `letter`, whose variable's value "IMAGE[#N]" is `value`: the
+// image is opened at the first path resolved on it.
+std::unique_ptr<Drive> make_drive(char letter, std::string value);
 
 // The home as given by a DOS KZ_HOME on an image drive ("A:\BBS"), or "" when
 // the home is not on an image drive.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/image_files.h"
@@ -79,24 +80,25 @@ InputFile read_from_image(const image::Place& place, std::size_t limit, bool who
 }
 
 InputProblem check_input_file(std::string_view dos_path, std::size_t max_bytes) {
-  if (const std::optional<image::Place> place = image::locate(dos_path)) {
-    const EntryKind kind = image::entry_kind(*place);
+  const Location at = locate(dos_path);
+  if (at.image) {
+    const EntryKind kind = image::entry_kind(*at.image);
     if (kind == EntryKind::none) return InputProblem::missing;
     if (kind != EntryKind::regular) return InputProblem::not_regular;
-    const FileState state = image::file_state(*place);
+    const FileState state = image::file_state(*at.image);
     return static_cast<std::size_t>(state.size) > max_bytes ? InputProblem::too_large
                                                             : InputProblem::none;
   }
   std::size_t size = 0;
-  return look_at(resolve_dos_path(dos_path), max_bytes, size);
+  return look_at(at.host, max_bytes, size);
 }
 
 InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return read_from_image(*place, max_bytes, true);
+  const Location at = locate(dos_path);
+  if (at.image) return read_from_image(*at.image, max_bytes, true);
   InputFile input;
   std::size_t size = 0;
-  const HostPath host = resolve_dos_path(dos_path);
+  const HostPath& host = at.host;
   input.problem = look_at(host, max_bytes, size);
   if (input.problem != InputProblem::none) return input;
   const int descriptor = open_for_reading(dos_path, host);
@@ -127,11 +129,11 @@ InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
 }
 
 InputFile read_input_start(std::string_view dos_path, std::size_t count) {
-  if (const std::optional<image::Place> place = image::locate(dos_path))
-    return read_from_image(*place, count, false);
+  const Location at = locate(dos_path);
+  if (at.image) return read_from_image(*at.image, count, false);
   InputFile input;
   std::size_t size = 0;
-  const HostPath host = resolve_dos_path(dos_path);
+  const HostPath& host = at.host;
   input.problem = look_at(host, SIZE_MAX, size);
   if (input.problem != InputProblem::none) return input;
   const int descriptor = open_for_reading(dos_path, host);

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "platform/dos_path.h"
-#include "platform/image_files.h"
+#include "platform/drive.h"
 
 namespace platform {
 
@@ -107,7 +107,7 @@ OpenWatch::~OpenWatch() {
 }
 
 void OpenWatch::watch(const std::string& dos_path) {
-  if (queue_ < 0 || image::locate(dos_path)) return;
+  if (queue_ < 0 || on_image_drive(dos_path)) return;
   const HostPath host = resolve_dos_path(dos_path);
   if (host.status != PathStatus::ok || host.is_null_device) return;
   const std::size_t slash = host.path.rfind('/');

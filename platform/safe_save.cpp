@@ -13,8 +13,8 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/fault_injection.h"
-#include "platform/image_files.h"
 #include "platform/target_checks.h"
 
 namespace platform {
@@ -86,7 +86,7 @@ bool finish_on_image(bool done, std::string_view to, Transaction* run) {
     run->adopt(to);
     return true;
   }
-  const std::optional<image::Place> place = image::locate(to);
+  const std::optional<image::Place> place = locate(to).image;
   if (should_fail(Operation::commit_directory) || !image::commit(*place->drive)) {
     detail::report(FileProblem::failed, to, EIO);
     return false;
@@ -100,8 +100,8 @@ bool finish_on_image(bool done, std::string_view to, Transaction* run) {
 std::optional<std::pair<image::Place, image::Place>> image_places(std::string_view from,
                                                                   std::string_view to,
                                                                   Operation operation) {
-  std::optional<image::Place> source = image::locate(from);
-  std::optional<image::Place> target = image::locate(to);
+  std::optional<image::Place> source = locate(from).image;
+  std::optional<image::Place> target = locate(to).image;
   if (!source || !target) {
     detail::report(FileProblem::failed, to, EXDEV);
     return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<std::pair<image::Place, image::Place>> image_places(std::string_vi
 }  // namespace
 
 bool replace_file(std::string_view from, std::string_view to, Transaction* run) {
-  if (image::locate(from) || image::locate(to)) {
+  if (on_image_drive(from) || on_image_drive(to)) {
     const auto places = image_places(from, to, Operation::replace);
     return places &&
            finish_on_image(image::replace_file(places->first, places->second, from), to, run);
@@ -157,7 +157,7 @@ bool replace_file(std::string_view from, std::string_view to, Transaction* run) 
 }
 
 bool keep_copy(std::string_view from, std::string_view to, Keep keep, Transaction* run) {
-  if (image::locate(from) || image::locate(to)) {
+  if (on_image_drive(from) || on_image_drive(to)) {
     const auto places = image_places(from, to, Operation::link);
     return places && finish_on_image(image::keep_copy(places->first, places->second, to,
                                                       keep == Keep::link_when_possible),

@@ -9,7 +9,11 @@
 namespace platform::target {
 
 std::optional<confined::Parent> parent_of(std::string_view dos_path, HostPath* host) {
-  HostPath resolved = resolve_dos_path(dos_path);
+  return parent_of(resolve_dos_path(dos_path), dos_path, host);
+}
+
+std::optional<confined::Parent> parent_of(HostPath resolved, std::string_view dos_path,
+                                          HostPath* host) {
   if (resolved.status != PathStatus::ok || resolved.is_null_device) {
     detail::report(FileProblem::missing, dos_path);
     return std::nullopt;

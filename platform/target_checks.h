@@ -16,6 +16,9 @@ namespace platform::target {
 // The directory of `dos_path` on a ready drive, or nothing (the problem
 // reported). `host`, when given, receives the resolved path.
 std::optional<confined::Parent> parent_of(std::string_view dos_path, HostPath* host = nullptr);
+// The same for `dos_path` already resolved to `resolved`.
+std::optional<confined::Parent> parent_of(HostPath resolved, std::string_view dos_path,
+                                          HostPath* host = nullptr);
 
 // The status of the parent's entry, which must be a regular file (not a link)
 // or, when `may_be_missing`, absent. False with the problem reported. The

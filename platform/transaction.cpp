@@ -18,7 +18,9 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/drive.h"
 #include "platform/fault_injection.h"
+#include "platform/folder_drive.h"
 #include "platform/home_lock.h"
 #include "platform/image_files.h"
 #include "platform/open_files.h"
@@ -212,10 +214,11 @@ File* Transaction::replace(std::string_view dos_path, Access access, Holders hol
     fail(FileProblem::failed, dos_path, EIO);
     return nullptr;
   }
-  if (image::locate(dos_path)) return replace_on_image(dos_path);
+  Location at = locate(dos_path);
+  if (at.image) return replace_on_image(dos_path);
   auto change = std::make_unique<Change>();
   change->dos_path = dos_path;
-  const HostPath host = resolve_dos_path(dos_path);
+  const HostPath host = std::move(at.host);
   if (host.status != PathStatus::ok) {
     fail(FileProblem::missing, dos_path, ENOENT);
     return nullptr;
@@ -339,9 +342,10 @@ bool Transaction::save(std::string_view dos_path, std::span<const std::uint8_t> 
 
 bool Transaction::remove(std::string_view dos_path) {
   if (done_ || failed()) return false;
-  if (image::locate(dos_path)) return remove_on_image(dos_path);
+  Location at = locate(dos_path);
+  if (at.image) return remove_on_image(dos_path);
   HostPath host;
-  std::optional<confined::Parent> parent = parent_of(dos_path, &host);
+  std::optional<confined::Parent> parent = parent_of(std::move(at.host), dos_path, &host);
   if (!parent) return fail_with_last_problem();
   struct stat status {};
   bool exists = false;
@@ -361,7 +365,7 @@ bool Transaction::remove(std::string_view dos_path) {
 
 bool Transaction::rename(std::string_view from, std::string_view to) {
   if (done_ || failed()) return false;
-  if (image::locate(from) || image::locate(to)) return rename_on_image(from, to);
+  if (on_image_drive(from) || on_image_drive(to)) return rename_on_image(from, to);
   HostPath from_host, to_host;
   std::optional<confined::Parent> source = parent_of(from, &from_host);
   std::optional<confined::Parent> destination = source ? parent_of(to, &to_host) : std::nullopt;
@@ -391,7 +395,8 @@ bool Transaction::rename(std::string_view from, std::string_view to) {
 
 void Transaction::adopt(std::string_view dos_path, Contents contents) {
   // On an image, every change in memory goes through at the commit.
-  if (const std::optional<image::Place> place = image::locate(dos_path)) {
+  if (on_image_drive(dos_path)) {
+    const std::optional<image::Place> place = locate(dos_path).image;
     if (place->drive != nullptr && image_ == nullptr) image_ = place->drive;
     return;
   }
@@ -715,7 +720,7 @@ bool Transaction::uses_image(ImageDrive* drive, std::string_view dos_path) {
 }
 
 File* Transaction::replace_on_image(std::string_view dos_path) {
-  const image::Place place = *image::locate(dos_path);
+  const image::Place place = *locate(dos_path).image;
   auto change = std::make_unique<ImageChange>();
   change->dos_path = dos_path;
   if (place.null_device) {
@@ -764,7 +769,7 @@ File* Transaction::replace_on_image(std::string_view dos_path) {
 }
 
 bool Transaction::remove_on_image(std::string_view dos_path) {
-  const image::Place place = *image::locate(dos_path);
+  const image::Place place = *locate(dos_path).image;
   if (!uses_image(place.drive, dos_path)) return false;
   const std::optional<fat::Node> node = image::find(place);
   if (!node)
@@ -779,8 +784,8 @@ bool Transaction::remove_on_image(std::string_view dos_path) {
 }
 
 bool Transaction::rename_on_image(std::string_view from, std::string_view to) {
-  const std::optional<image::Place> source = image::locate(from);
-  const std::optional<image::Place> target = image::locate(to);
+  const std::optional<image::Place> source = locate(from).image;
+  const std::optional<image::Place> target = locate(to).image;
   if (!source || !target || source->drive != target->drive)
     return fail(FileProblem::failed, from, EXDEV);
   if (!uses_image(source->drive, from)) return false;
@@ -935,8 +940,7 @@ int open_in(int directory, const std::string& host_directory, const std::string&
   const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = openat(directory, name.c_str(), flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  const std::optional<std::string> found =
-      directory_listing::find_ignoring_case(host_directory, name);
+  const std::optional<std::string> found = find_in_other_case(host_directory, name);
   return found ? openat(directory, found->c_str(), flags) : -1;
 }
 
@@ -1151,8 +1155,9 @@ void remove_scratch_files(int directory, const std::string& host_directory) {
 
 bool recover_transaction(std::string_view dos_directory) {
   // An image's changes are whole or not at all through its sector journal.
-  if (image::locate(dos_directory)) return true;
-  HostPath host = resolve_dos_path(dos_directory);
+  Location at = locate(dos_directory);
+  if (at.image) return true;
+  HostPath host = std::move(at.host);
   if (host.status != PathStatus::ok || host.is_null_device) return true;
   const int directory = confined::open_directory(host);
   if (directory < 0) return true;
