@@ -129,7 +129,7 @@ pair() {
 board_of() { ls "$work/$1/pristine/$2" | head -1; }
 
 common=(--seed 1 --boards 1 --messages 9999 --text-bytes 100000000)
-if wanted prune || wanted compaction || wanted "compact --dry-run"; then
+if wanted prune || wanted "prune --dry-run" || wanted compaction || wanted "compact --dry-run"; then
   generate base "${common[@]}" --users 10000 --files 2000
 fi
 if wanted "prune 100k" || wanted "compaction 9999"; then
