@@ -234,12 +234,6 @@ const Held* held_by_prefix(std::string_view dos_path) {
   return nullptr;
 }
 
-const Held* held_by_fd(int fd) {
-  for (const std::unique_ptr<Held>& held : held_directories)
-    if (held->fd == fd) return held.get();
-  return nullptr;
-}
-
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
   bool present = false;
   return find_ignoring_case(directory, name, present);

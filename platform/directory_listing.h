@@ -95,7 +95,6 @@ bool hold(Held held);
 // Ends the hold of the directory with that key and closes its descriptor.
 void release(const std::string& key);
 const Held* held_by_key(const std::string& key);
-const Held* held_by_fd(int fd);
 // The held directory whose dos_prefix `dos_path` starts with.
 const Held* held_by_prefix(std::string_view dos_path);
 

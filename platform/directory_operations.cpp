@@ -154,15 +154,11 @@ bool file_present(std::string_view dos_path) {
   const Location at = locate(dos_path);
   if (at.image) return image::modification_time(*at.image).has_value();
   const HostPath& host = at.host;
-  if (host.directory_fd >= 0 && !host.known_absent) {
-    // A held directory's listing knows the type of what it read; anything
-    // but a link is there to be dated.
-    if (const directory_listing::Held* held = directory_listing::held_by_fd(host.directory_fd)) {
-      const auto type = held->types.find(host.name());
-      if (type != held->types.end() && type->second != DT_LNK && type->second != DT_UNKNOWN)
-        return true;
-    }
-  }
+  // A held directory's listing knows the type of what it read; anything but
+  // a link is there to be dated.
+  if (host.directory_fd >= 0 && !host.known_absent && host.listed_type != DT_LNK &&
+      host.listed_type != DT_UNKNOWN)
+    return true;
   return host_modification_time(host).has_value();
 }
 

@@ -43,6 +43,9 @@ struct HostPath {
   // In a held directory (directory_hold.h): the directory's open descriptor,
   // to work on the last component relative to it.
   int directory_fd = -1;
+  // In a held directory: the type that its listing has for the name (DT_REG
+  // ...), or 0 (DT_UNKNOWN) when it has none or the name was added since.
+  unsigned char listed_type = 0;
   // The lookup found no such name (nor one in another case): in a held
   // directory from its listing, elsewhere from the directory itself, reached
   // from the base through no link (so that opening it beneath the base could

@@ -119,22 +119,17 @@ EntryKind entry_kind(std::string_view dos_path) {
     return EntryKind::none;
   // A held directory's listing knows the type of what it read.
   if (host.directory_fd >= 0) {
-    if (const directory_listing::Held* held = directory_listing::held_by_fd(host.directory_fd)) {
-      const auto type = held->types.find(host.name());
-      if (type != held->types.end()) {
-        switch (type->second) {
-          case DT_REG:
-            return EntryKind::regular;
-          case DT_DIR:
-            return EntryKind::directory;
-          case DT_LNK:
-            return EntryKind::link;
-          case DT_UNKNOWN:
-            break;
-          default:
-            return EntryKind::other;
-        }
-      }
+    switch (host.listed_type) {
+      case DT_REG:
+        return EntryKind::regular;
+      case DT_DIR:
+        return EntryKind::directory;
+      case DT_LNK:
+        return EntryKind::link;
+      case DT_UNKNOWN:
+        break;
+      default:
+        return EntryKind::other;
     }
   }
   if (host.entry_known && host.directory_fd < 0) {

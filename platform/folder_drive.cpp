@@ -133,6 +133,7 @@ void look_up_held(const directory_listing::Held& held, const std::string& base,
                   std::string_view name, HostPath& result) {
   const std::string* found = held.find(name);
   const std::string on_disk = found != nullptr ? *found : std::string(name);
+  if (found != nullptr) result.listed_type = held.types.find(on_disk)->second;
   result.base = base;
   result.path = join(held.path, on_disk);
   result.below = join(held.below, on_disk);
