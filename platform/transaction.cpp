@@ -215,7 +215,7 @@ File* Transaction::replace(std::string_view dos_path, Access access, Holders hol
     return nullptr;
   }
   Location at = locate(dos_path);
-  if (at.image) return replace_on_image(dos_path);
+  if (at.image) return replace_on_image(dos_path, *at.image);
   auto change = std::make_unique<Change>();
   change->dos_path = dos_path;
   const HostPath host = std::move(at.host);
@@ -343,7 +343,7 @@ bool Transaction::save(std::string_view dos_path, std::span<const std::uint8_t> 
 bool Transaction::remove(std::string_view dos_path) {
   if (done_ || failed()) return false;
   Location at = locate(dos_path);
-  if (at.image) return remove_on_image(dos_path);
+  if (at.image) return remove_on_image(dos_path, *at.image);
   HostPath host;
   std::optional<confined::Parent> parent = parent_of(std::move(at.host), dos_path, &host);
   if (!parent) return fail_with_last_problem();
@@ -397,7 +397,7 @@ void Transaction::adopt(std::string_view dos_path, Contents contents) {
   // On an image, every change in memory goes through at the commit.
   if (on_image_drive(dos_path)) {
     const std::optional<image::Place> place = locate(dos_path).image;
-    if (place->drive != nullptr && image_ == nullptr) image_ = place->drive;
+    if (place && place->drive != nullptr && image_ == nullptr) image_ = place->drive;
     return;
   }
   adopted_.push_back({std::string(dos_path), contents});
@@ -719,8 +719,7 @@ bool Transaction::uses_image(ImageDrive* drive, std::string_view dos_path) {
   return true;
 }
 
-File* Transaction::replace_on_image(std::string_view dos_path) {
-  const image::Place place = *locate(dos_path).image;
+File* Transaction::replace_on_image(std::string_view dos_path, const image::Place& place) {
   auto change = std::make_unique<ImageChange>();
   change->dos_path = dos_path;
   if (place.null_device) {
@@ -768,8 +767,7 @@ File* Transaction::replace_on_image(std::string_view dos_path) {
   return image_changes_.back()->file.get();
 }
 
-bool Transaction::remove_on_image(std::string_view dos_path) {
-  const image::Place place = *locate(dos_path).image;
+bool Transaction::remove_on_image(std::string_view dos_path, const image::Place& place) {
   if (!uses_image(place.drive, dos_path)) return false;
   const std::optional<fat::Node> node = image::find(place);
   if (!node)

@@ -82,6 +82,9 @@
 namespace platform {
 
 class ImageDrive;
+namespace image {
+struct Place;
+}
 
 // Whether another process that holds the old file open refuses the save. The
 // look through /proc costs milliseconds: a run that checked its files before
@@ -130,8 +133,8 @@ class Transaction {
   struct ImageChange;
 
  private:
-  File* replace_on_image(std::string_view dos_path);
-  bool remove_on_image(std::string_view dos_path);
+  File* replace_on_image(std::string_view dos_path, const image::Place& place);
+  bool remove_on_image(std::string_view dos_path, const image::Place& place);
   bool rename_on_image(std::string_view from, std::string_view to);
   bool uses_image(ImageDrive* drive, std::string_view dos_path);
   bool commit_on_image();
