@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/input_file.h"
+#include "support/pc98_image.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -121,6 +123,36 @@ TEST(DosPath, DriveRootsFollowTheEnvironment) {
   ScopedDrives drives({});
   EXPECT_EQ(platform::drive_root('A'), "/");
   EXPECT_EQ(platform::drive_root('B'), "");
+}
+
+// A letter is the kind of drive that its variable names at the time: the
+// same DOS path reads the image, then the folder, then the image again, and a
+// path without a drive is on an image home's drive.
+TEST(DosPath, ALetterIsTheDriveItsVariableNamesNow) {
+  TempTree tree;
+  const testing_support::BuiltImage image =
+      testing_support::build_image(tree, "DISK.NHD", testing_support::ImageSpec{});
+  tree.write_file("in/KZ.TXT", "image");
+  testing_support::mtools_copy_in(image, 1, tree.path("in/KZ.TXT"), "KZ.TXT");
+  tree.write_file("a/KZ.TXT", "folder");
+  struct Case {
+    const char* drive;
+    const char* home;
+    const char* dos_path;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"DISK.NHD", nullptr, "A:\\kz.txt", "image"},
+      {"a", nullptr, "A:\\kz.txt", "folder"},
+      {"DISK.NHD", "A:\\", "kz.txt", "image"},
+      {"DISK.NHD", nullptr, "A:\\kz.txt", "image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.drive) + " " + c.dos_path);
+    ScopedDrives drives({{'A', tree.path(c.drive)}});
+    testing_support::ScopedEnv home("KZ_HOME", c.home);
+    EXPECT_EQ(platform::read_input_file(c.dos_path, 100).bytes, c.bytes);
+  }
 }
 
 }  // namespace
