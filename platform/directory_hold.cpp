@@ -7,13 +7,10 @@
 namespace platform {
 
 DirectoryHold::DirectoryHold(std::string_view dos_directory) {
-  std::string_view rest;
-  std::string joined;
-  PathStatus status = PathStatus::ok;
-  const Drive* drive = drive_of(dos_directory, rest, joined, status);
+  const OnDrive on(dos_directory);
   // An image's volume keeps its own directories in memory.
-  if (drive == nullptr || drive->kind() != DriveKind::folder) return;
-  key_ = static_cast<const FolderDrive*>(drive)->hold(dos_directory, rest);
+  if (on.drive().kind() == DriveKind::folder)
+    key_ = static_cast<const FolderDrive&>(on.drive()).hold(on.path());
 }
 
 DirectoryHold::~DirectoryHold() {

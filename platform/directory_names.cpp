@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "platform/dos_path.h"
-#include "platform/drive.h"
+#include "platform/folder_drive.h"
+#include "platform/partition_drive.h"
 
 namespace platform {
 
@@ -27,22 +28,25 @@ struct DirectoryCloser {
 }  // namespace
 
 bool directory_exists(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::entry_kind(*at.image) == EntryKind::directory;
-  const std::string path = host_directory(at.host);
-  struct stat status;
-  return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const OnDrive on(dos_path);
+  return on.drive().directory_exists(on.path());
 }
 
 bool list_file_names(std::string_view dos_directory, std::vector<std::string>& names) {
   names.clear();
-  const Location at = locate(dos_directory);
-  if (at.image) {
-    if (!image::names(*at.image, true, names)) return false;
-    std::sort(names.begin(), names.end());
-    return true;
-  }
-  const std::string path = host_directory(at.host);
+  const OnDrive on(dos_directory);
+  return on.drive().list_file_names(on.path(), names);
+}
+
+bool FolderDrive::directory_exists(const DrivePath& dos_path) const {
+  const std::string path = host_directory(resolve_host(dos_path));
+  struct stat status;
+  return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool FolderDrive::list_file_names(const DrivePath& dos_directory,
+                                  std::vector<std::string>& names) const {
+  const std::string path = host_directory(resolve_host(dos_directory));
   if (path.empty()) return false;
   std::unique_ptr<DIR, DirectoryCloser> directory(opendir(path.c_str()));
   if (!directory) return false;
@@ -53,6 +57,17 @@ bool list_file_names(std::string_view dos_directory, std::vector<std::string>& n
         S_ISREG(status.st_mode))
       names.emplace_back(entry->d_name);
   }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+bool image::PartitionDrive::directory_exists(const DrivePath& path) const {
+  return image::entry_kind(place_of(path)) == EntryKind::directory;
+}
+
+bool image::PartitionDrive::list_file_names(const DrivePath& path,
+                                            std::vector<std::string>& names) const {
+  if (!image::names(place_of(path), true, names)) return false;
   std::sort(names.begin(), names.end());
   return true;
 }

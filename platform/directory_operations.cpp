@@ -12,10 +12,11 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
-#include "platform/drive.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/folder_drive.h"
 #include "platform/image_files.h"
+#include "platform/partition_drive.h"
 
 namespace platform {
 
@@ -56,19 +57,34 @@ std::string_view name_part(const std::string& path) {
 }  // namespace
 
 bool rename_file(std::string_view from, std::string_view to) {
-  Location from_at = locate(from);
-  if (from_at.image || on_image_drive(to)) {
-    const Location to_at = locate(to);
-    if (!from_at.image || !to_at.image) {
-      detail::report(FileProblem::missing, from, EXDEV);
-      return false;
-    }
-    if (fault_injection::should_fail(fault_injection::Operation::rename)) return false;
-    return image::rename_file(*from_at.image, *to_at.image, from);
+  const OnDrive source(from);
+  const OnDrive target(to);
+  if (source.drive().kind() != target.drive().kind()) {
+    // A file does not move between an image and a folder; the image is
+    // opened all the same, as any path on it opens it.
+    (source.drive().kind() == DriveKind::image ? source : target).resolve();
+    detail::report(FileProblem::missing, from, EXDEV);
+    return false;
   }
-  const std::optional<HostPath> from_host = host_path_of(std::move(from_at.host), from);
+  return source.drive().rename_file(source.path(), target.drive(), target.path());
+}
+
+bool image::PartitionDrive::rename_file(const DrivePath& from, const Drive& to_drive,
+                                        const DrivePath& to) const {
+  const Place source = place_of(from);
+  const Place target = static_cast<const PartitionDrive&>(to_drive).place_of(to);
+  if (fault_injection::should_fail(fault_injection::Operation::rename)) return false;
+  return image::rename_file(source, target, from.dos);
+}
+
+bool FolderDrive::rename_file(const DrivePath& from_path, const Drive& to_drive,
+                              const DrivePath& to_path) const {
+  const std::string_view from = from_path.dos;
+  const std::string_view to = to_path.dos;
+  const std::optional<HostPath> from_host = host_path_of(resolve_host(from_path), from);
   const std::optional<HostPath> to_host =
-      from_host ? host_path_of(locate(to).host, to) : std::nullopt;
+      from_host ? host_path_of(static_cast<const FolderDrive&>(to_drive).resolve_host(to_path), to)
+                : std::nullopt;
   if (!to_host) return false;
   // Most renames stay in one directory: it is opened once.
   const bool one_directory = from_host->base == to_host->base &&
@@ -110,11 +126,19 @@ bool rename_file(std::string_view from, std::string_view to) {
 }
 
 bool remove_file(std::string_view dos_path) {
-  Location at = locate(dos_path);
-  if (at.image)
-    return !fault_injection::should_fail(fault_injection::Operation::remove) &&
-           image::remove_file(*at.image, dos_path);
-  const std::optional<confined::Parent> parent = ready_parent_of(std::move(at.host), dos_path);
+  const OnDrive on(dos_path);
+  return on.drive().remove_file(on.path());
+}
+
+bool image::PartitionDrive::remove_file(const DrivePath& path) const {
+  const Place place = place_of(path);
+  return !fault_injection::should_fail(fault_injection::Operation::remove) &&
+         image::remove_file(place, path.dos);
+}
+
+bool FolderDrive::remove_file(const DrivePath& path) const {
+  const std::string_view dos_path = path.dos;
+  const std::optional<confined::Parent> parent = ready_parent_of(resolve_host(path), dos_path);
   if (!parent || fault_injection::should_fail(fault_injection::Operation::remove)) return false;
   directory_listing::Update update;
   update.remove(parent->host_path(parent->name()));
@@ -145,15 +169,29 @@ std::optional<std::int64_t> host_modification_time(const HostPath& host) {
 }  // namespace
 
 std::optional<std::int64_t> modification_time(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::modification_time(*at.image);
-  return host_modification_time(at.host);
+  const OnDrive on(dos_path);
+  return on.drive().modification_time(on.path());
+}
+
+std::optional<std::int64_t> image::PartitionDrive::modification_time(const DrivePath& path) const {
+  return image::modification_time(place_of(path));
+}
+
+std::optional<std::int64_t> FolderDrive::modification_time(const DrivePath& path) const {
+  return host_modification_time(resolve_host(path));
 }
 
 bool file_present(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::modification_time(*at.image).has_value();
-  const HostPath& host = at.host;
+  const OnDrive on(dos_path);
+  return on.drive().file_present(on.path());
+}
+
+bool image::PartitionDrive::file_present(const DrivePath& path) const {
+  return image::modification_time(place_of(path)).has_value();
+}
+
+bool FolderDrive::file_present(const DrivePath& path) const {
+  const HostPath host = resolve_host(path);
   // A held directory's listing knows the type of what it read; anything but
   // a link is there to be dated.
   if (host.directory_fd >= 0 && !host.known_absent && host.listed_type != DT_LNK &&
@@ -163,9 +201,17 @@ bool file_present(std::string_view dos_path) {
 }
 
 bool set_modification_time(std::string_view dos_path, std::int64_t seconds) {
-  Location at = locate(dos_path);
-  if (at.image) return image::set_modification_time(*at.image, seconds);
-  const std::optional<confined::Parent> parent = ready_parent_of(std::move(at.host), dos_path);
+  const OnDrive on(dos_path);
+  return on.drive().set_modification_time(on.path(), seconds);
+}
+
+bool image::PartitionDrive::set_modification_time(const DrivePath& path,
+                                                  std::int64_t seconds) const {
+  return image::set_modification_time(place_of(path), seconds);
+}
+
+bool FolderDrive::set_modification_time(const DrivePath& path, std::int64_t seconds) const {
+  const std::optional<confined::Parent> parent = ready_parent_of(resolve_host(path), path.dos);
   if (!parent) return false;
   const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
                                     {static_cast<time_t>(seconds), 0}};

@@ -16,10 +16,11 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
-#include "platform/drive.h"
 #include "platform/fault_injection.h"
+#include "platform/folder_drive.h"
 #include "platform/home_lock.h"
 #include "platform/image_files.h"
+#include "platform/partition_drive.h"
 
 namespace platform {
 
@@ -175,15 +176,19 @@ int open_resolved(std::string_view dos_path, const HostPath& host, Intent intent
 }  // namespace detail
 
 std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Access access) {
-  const OpenMode open_mode = mode_of(intent);
   if (fault_injection::should_fail(fault_injection::Operation::open)) {
     detail::report(FileProblem::failed, dos_path, EIO);
     return nullptr;
   }
-  const Location at = locate(dos_path);
-  if (at.image) return image::open_file(*at.image, dos_path, intent);
+  const OnDrive on(dos_path);
+  return on.drive().open(on.path(), intent, access);
+}
+
+std::unique_ptr<File> FolderDrive::open(const DrivePath& path, Intent intent, Access access) const {
+  const OpenMode open_mode = mode_of(intent);
   struct stat status;
-  const int descriptor = detail::open_resolved(dos_path, at.host, intent, access, status);
+  const int descriptor =
+      detail::open_resolved(path.dos, resolve_host(path), intent, access, status);
   if (descriptor < 0) return nullptr;
   // A regular file reads and writes the same whether or not its descriptor
   // blocks; the NUL device is made blocking again (of the flags it was opened
@@ -192,7 +197,7 @@ std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Acces
   if (!regular) fcntl(descriptor, F_SETFL, open_mode.flags & O_APPEND);
   std::FILE* stream = fdopen(descriptor, open_mode.stdio_mode);
   if (stream == nullptr) {
-    detail::report(FileProblem::failed, dos_path, errno);
+    detail::report(FileProblem::failed, path.dos, errno);
     ::close(descriptor);
     return nullptr;
   }
@@ -203,6 +208,11 @@ std::unique_ptr<File> File::open(std::string_view dos_path, Intent intent, Acces
                           ? static_cast<std::size_t>(status.st_blksize)
                           : BUFSIZ);
   return file;
+}
+
+std::unique_ptr<File> image::PartitionDrive::open(const DrivePath& path, Intent intent,
+                                                  Access) const {
+  return image::open_file(place_of(path), path.dos, intent);
 }
 
 File::~File() {

@@ -101,6 +101,7 @@ class File {
 
  private:
   friend class Transaction;
+  friend class FolderDrive;
   friend struct ImageFileMaker;
   explicit File(std::FILE* stream, ImageFile* image = nullptr) : stream_(stream), image_(image) {}
   // A buffer of `size` bytes for the stream, given before its first read or

@@ -12,9 +12,10 @@
 #include "platform/confined_path.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
-#include "platform/drive.h"
 #include "platform/file.h"
+#include "platform/folder_drive.h"
 #include "platform/image_files.h"
+#include "platform/partition_drive.h"
 
 namespace platform {
 
@@ -42,9 +43,12 @@ bool commit_host_directory(const std::string& directory) {
 }  // namespace
 
 FileState file_state(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::file_state(*at.image);
-  const HostPath& host = at.host;
+  const OnDrive on(dos_path);
+  return on.drive().file_state(on.path());
+}
+
+FileState FolderDrive::file_state(const DrivePath& path) const {
+  const HostPath host = resolve_host(path);
   if (host.status != PathStatus::ok || host.is_null_device) return {};
   // The lookup has usually just taken the status.
   struct stat status;
@@ -55,16 +59,22 @@ FileState file_state(std::string_view dos_path) {
 }
 
 bool commit_directory_of(std::string_view dos_path) {
-  Location at = locate(dos_path);
-  if (at.image) return at.image->drive != nullptr && image::commit(*at.image->drive);
-  const std::optional<std::string> path = host_path(std::move(at.host));
+  const OnDrive on(dos_path);
+  return on.drive().commit_directory_of(on.path());
+}
+
+bool FolderDrive::commit_directory_of(const DrivePath& dos_path) const {
+  const std::optional<std::string> path = host_path(resolve_host(dos_path));
   return path && commit_host_directory(directory_of(*path));
 }
 
 bool make_private_directory(std::string_view dos_path) {
-  Location at = locate(dos_path);
-  if (at.image) return image::make_directory(*at.image);
-  const std::optional<std::string> path = host_path(std::move(at.host));
+  const OnDrive on(dos_path);
+  return on.drive().make_private_directory(on.path());
+}
+
+bool FolderDrive::make_private_directory(const DrivePath& dos_path) const {
+  const std::optional<std::string> path = host_path(resolve_host(dos_path));
   if (!path) return false;
   struct stat status;
   if (lstat(path->c_str(), &status) == 0) return S_ISDIR(status.st_mode);
@@ -81,9 +91,12 @@ bool make_private_directory(std::string_view dos_path) {
 }
 
 std::uint64_t sample_checksum(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::sample_checksum(*at.image);
-  const HostPath& host = at.host;
+  const OnDrive on(dos_path);
+  return on.drive().sample_checksum(on.path());
+}
+
+std::uint64_t FolderDrive::sample_checksum(const DrivePath& path) const {
+  const HostPath host = resolve_host(path);
   if (host.status != PathStatus::ok || host.is_null_device) return 0;
   const int fd = confined::open_file(host, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return 0;
@@ -112,9 +125,12 @@ std::uint64_t sample_checksum(std::string_view dos_path) {
 }
 
 EntryKind entry_kind(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::entry_kind(*at.image);
-  const HostPath& host = at.host;
+  const OnDrive on(dos_path);
+  return on.drive().entry_kind(on.path());
+}
+
+EntryKind FolderDrive::entry_kind(const DrivePath& path) const {
+  const HostPath host = resolve_host(path);
   if (host.status != PathStatus::ok || host.is_null_device || host.known_absent)
     return EntryKind::none;
   // A held directory's listing knows the type of what it read.
@@ -147,9 +163,12 @@ EntryKind entry_kind(std::string_view dos_path) {
 }
 
 bool remove_private_directory(std::string_view dos_path) {
-  const Location at = locate(dos_path);
-  if (at.image) return image::remove_directory(*at.image);
-  const HostPath& host = at.host;
+  const OnDrive on(dos_path);
+  return on.drive().remove_private_directory(on.path());
+}
+
+bool FolderDrive::remove_private_directory(const DrivePath& path) const {
+  const HostPath host = resolve_host(path);
   if (host.status != PathStatus::ok || host.is_null_device) return true;
   const std::optional<confined::Parent> parent = confined::Parent::open(host);
   if (!parent) return true;
@@ -180,13 +199,13 @@ bool remove_private_directory(std::string_view dos_path) {
 }
 
 std::vector<std::string> directory_names(std::string_view dos_path) {
+  const OnDrive on(dos_path);
+  return on.drive().directory_names(on.path());
+}
+
+std::vector<std::string> FolderDrive::directory_names(const DrivePath& dos_path) const {
   std::vector<std::string> names;
-  Location at = locate(dos_path);
-  if (at.image) {
-    image::names(*at.image, false, names);
-    return names;
-  }
-  const std::optional<std::string> path = host_path(std::move(at.host));
+  const std::optional<std::string> path = host_path(resolve_host(dos_path));
   // A link at the directory itself is not followed: its names are not ours.
   const int fd = path ? ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
   DIR* directory = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -199,6 +218,37 @@ std::vector<std::string> directory_names(std::string_view dos_path) {
     if (name != "." && name != "..") names.emplace_back(name);
   }
   closedir(directory);
+  return names;
+}
+
+FileState image::PartitionDrive::file_state(const DrivePath& path) const {
+  return image::file_state(place_of(path));
+}
+
+bool image::PartitionDrive::commit_directory_of(const DrivePath& path) const {
+  const Place place = place_of(path);
+  return place.drive != nullptr && image::commit(*place.drive);
+}
+
+bool image::PartitionDrive::make_private_directory(const DrivePath& path) const {
+  return image::make_directory(place_of(path));
+}
+
+std::uint64_t image::PartitionDrive::sample_checksum(const DrivePath& path) const {
+  return image::sample_checksum(place_of(path));
+}
+
+EntryKind image::PartitionDrive::entry_kind(const DrivePath& path) const {
+  return image::entry_kind(place_of(path));
+}
+
+bool image::PartitionDrive::remove_private_directory(const DrivePath& path) const {
+  return image::remove_directory(place_of(path));
+}
+
+std::vector<std::string> image::PartitionDrive::directory_names(const DrivePath& path) const {
+  std::vector<std::string> names;
+  image::names(place_of(path), false, names);
   return names;
 }
 

@@ -168,9 +168,9 @@ bool read_names(int fd, directory_listing::Held& held) {
 
 }  // namespace
 
-Location FolderDrive::resolve(std::string_view dos_path, std::string_view rest) const {
+Location FolderDrive::resolve(const DrivePath& path) const {
   Location location;
-  location.host = resolve_host(dos_path, rest);
+  location.host = resolve_host(path);
   return location;
 }
 
@@ -180,10 +180,15 @@ bool FolderDrive::missing() const {
   return true;
 }
 
-HostPath FolderDrive::resolve_host(std::string_view dos_path, std::string_view rest) const {
+HostPath FolderDrive::resolve_host(const DrivePath& path) const {
   HostPath result;
-  if (letter_root_ && resolve_in_held(dos_path, root_, result)) return result;
-  const std::vector<std::string> components = dos_components(rest);
+  if (status_ != PathStatus::ok) {
+    if (status_ == PathStatus::drive_not_ready) drive_not_ready = true;
+    result.status = status_;
+    return result;
+  }
+  if (letter_root_ && resolve_in_held(path.dos, root_, result)) return result;
+  const std::vector<std::string> components = dos_components(path.rest);
   if (!components.empty() && equals_ignoring_ascii_case(components.back(), "NUL")) {
     if (missing()) {
       result.status = PathStatus::drive_not_ready;
@@ -238,10 +243,9 @@ std::string FolderDrive::directory_key(std::string_view rest) const {
   return key_of(root_, components);
 }
 
-std::string FolderDrive::directory_prefix(std::string_view dos_directory, std::string_view rest,
-                                          const std::string& key) const {
-  if (!letter_root_ || key.empty() || rest.empty()) return "";
-  std::string prefix(dos_directory);
+std::string FolderDrive::directory_prefix(const DrivePath& path, const std::string& key) const {
+  if (!letter_root_ || key.empty() || path.rest.empty()) return "";
+  std::string prefix(path.dos);
   if (!is_separator(prefix.back())) prefix += '\\';
   // The separator must end the directory's last name, not be the second
   // byte of a double-byte character.
@@ -251,11 +255,15 @@ std::string FolderDrive::directory_prefix(std::string_view dos_directory, std::s
   return prefix;
 }
 
-std::string FolderDrive::hold(std::string_view dos_directory, std::string_view rest) const {
-  std::string key = directory_key(rest);
+std::string FolderDrive::hold(const DrivePath& path) const {
+  if (status_ != PathStatus::ok) {
+    resolve_host(path);  // sets drive_not_ready, as any path on it does
+    return "";
+  }
+  std::string key = directory_key(path.rest);
   // Held already: its listing is not read again only to be given up.
   if (key.empty() || directory_listing::held_by_key(key) != nullptr) return "";
-  const HostPath host = resolve_host(dos_directory, rest);
+  const HostPath host = resolve_host(path);
   if (host.status != PathStatus::ok || host.is_null_device || host.path.empty()) return "";
   directory_listing::Held held;
   held.fd = confined::open_directory(host);
@@ -265,7 +273,7 @@ std::string FolderDrive::hold(std::string_view dos_directory, std::string_view r
     ::close(held.fd);
     return "";
   }
-  held.dos_prefix = directory_prefix(dos_directory, rest, key);
+  held.dos_prefix = directory_prefix(path, key);
   held.base = host.base;
   held.key = key;
   held.path = host.path;

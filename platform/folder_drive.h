@@ -34,28 +34,54 @@ class FolderDrive final : public Drive {
   // on it is resolved.
   FolderDrive(std::string root, bool letter_root)
       : root_(std::move(root)), letter_root_(letter_root) {}
+  // A letter that is no drive, or has no medium (`status`).
+  explicit FolderDrive(PathStatus status) : letter_root_(true), status_(status) {}
+
+  HostPath resolve_host(const DrivePath& path) const;
+  // Holds the directory `path` (directory_hold.h); the hold's key, or ""
+  // when nothing was held.
+  std::string hold(const DrivePath& path) const;
 
   DriveKind kind() const override { return DriveKind::folder; }
-  Location resolve(std::string_view dos_path, std::string_view rest) const override;
-  HostPath resolve_host(std::string_view dos_path, std::string_view rest) const;
+  Location resolve(const DrivePath& path) const override;
 
-  // Holds the directory `dos_directory` (directory_hold.h), of which `rest`
-  // is the part after the drive letter; the hold's key, or "" when nothing
-  // was held.
-  std::string hold(std::string_view dos_directory, std::string_view rest) const;
+  std::unique_ptr<File> open(const DrivePath& path, Intent intent, Access access) const override;
+  bool rename_file(const DrivePath& from, const Drive& to_drive,
+                   const DrivePath& to) const override;
+  bool remove_file(const DrivePath& path) const override;
+  std::optional<std::int64_t> modification_time(const DrivePath& path) const override;
+  bool file_present(const DrivePath& path) const override;
+  bool set_modification_time(const DrivePath& path, std::int64_t seconds) const override;
+
+  FileState file_state(const DrivePath& path) const override;
+  bool commit_directory_of(const DrivePath& path) const override;
+  bool make_private_directory(const DrivePath& path) const override;
+  std::uint64_t sample_checksum(const DrivePath& path) const override;
+  EntryKind entry_kind(const DrivePath& path) const override;
+  bool remove_private_directory(const DrivePath& path) const override;
+  std::vector<std::string> directory_names(const DrivePath& path) const override;
+
+  bool directory_exists(const DrivePath& path) const override;
+  bool list_file_names(const DrivePath& path, std::vector<std::string>& names) const override;
+
+  InputProblem check_input_file(const DrivePath& path, std::size_t max_bytes) const override;
+  InputFile read_input_file(const DrivePath& path, std::size_t max_bytes) const override;
+  InputFile read_input_start(const DrivePath& path, std::size_t count) const override;
 
  private:
   // The key under which paths in the directory `rest` are resolved, or ""
   // for one whose files are not remembered.
   std::string directory_key(std::string_view rest) const;
-  // `dos_directory` with a separator after it when a file name joined to
-  // that resolves under the directory's key, in drive-letter form; else "".
-  std::string directory_prefix(std::string_view dos_directory, std::string_view rest,
-                               const std::string& key) const;
+  // The directory's DOS path with a separator after it when a file name
+  // joined to that resolves under the directory's key, in drive-letter form;
+  // else "".
+  std::string directory_prefix(const DrivePath& path, const std::string& key) const;
+  // For a letter without medium: drive_not_ready set, true.
   bool missing() const;
 
   std::string root_;  // "/" for host absolute paths, "" for the current directory
   bool letter_root_;
+  PathStatus status_ = PathStatus::ok;
 };
 
 // The drives of the paths without a letter.

@@ -9,9 +9,9 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
-#include "platform/drive.h"
 #include "platform/drive_map.h"
 #include "platform/home_lock.h"
+#include "platform/partition_drive.h"
 #include "platform/standard_output.h"
 
 namespace platform {
@@ -182,32 +182,20 @@ HomeDrive open_home_drive() {
   return {-1, slot.error, slot.locked_by_ours, path};
 }
 
-namespace {
+Place PartitionDrive::place_of(const DrivePath& path) const {
+  Place place;
+  place.components = dos_components(path.rest);
+  place.null_device =
+      !place.components.empty() && equals_ignoring_ascii_case(place.components.back(), "NUL");
+  place.drive = open_slot(letter_, value_).drive.get();
+  if (place.drive == nullptr) drive_not_ready = true;
+  return place;
+}
 
-class PartitionDrive final : public Drive {
- public:
-  PartitionDrive(char letter, std::string value) : letter_(letter), value_(std::move(value)) {}
-  DriveKind kind() const override { return DriveKind::image; }
-  Location resolve(std::string_view, std::string_view rest) const override {
-    Location location;
-    Place& place = location.image.emplace();
-    place.components = dos_components(rest);
-    place.null_device =
-        !place.components.empty() && equals_ignoring_ascii_case(place.components.back(), "NUL");
-    place.drive = open_slot(letter_, value_).drive.get();
-    if (place.drive == nullptr) drive_not_ready = true;
-    return location;
-  }
-
- private:
-  char letter_;
-  std::string value_;
-};
-
-}  // namespace
-
-std::unique_ptr<Drive> make_drive(char letter, std::string value) {
-  return std::make_unique<PartitionDrive>(letter, std::move(value));
+Location PartitionDrive::resolve(const DrivePath& path) const {
+  Location location;
+  location.image = place_of(path);
+  return location;
 }
 
 std::optional<fat::Node> find(const Place& place) {

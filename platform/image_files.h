@@ -1,8 +1,6 @@
-// The image drives: a drive that is a DOS partition of a disk image, where a
-// DOS path lands on it, and the operations of file.h, file_state.h,
-// directory_names.h and input_file.h on it. Internal to platform/: each of
-// those services asks the path's drive (platform/drive.h) where it lands and,
-// for a place on an image, works here instead of on a host folder.
+// The file services on an image drive (platform/partition_drive.h): the
+// operations of file.h, file_state.h, directory_names.h and input_file.h on a
+// place in a DOS partition of a disk image. Internal to platform/.
 //
 // Rules:
 // - An image drive is opened once per process, at the first path on it, and
@@ -29,7 +27,6 @@
 #include "platform/image_drive.h"
 
 namespace platform {
-class Drive;
 // A File's state on an image drive: its entry, position and mode.
 struct ImageFile {
   ImageDrive* drive = nullptr;
@@ -48,10 +45,6 @@ struct Place {
   bool null_device = false;             // "X:\NUL"
   std::string name() const { return components.empty() ? "" : components.back(); }
 };
-
-// The drive of `letter`, whose variable's value "IMAGE[#N]" is `value`: the
-// image is opened at the first path resolved on it.
-std::unique_ptr<Drive> make_drive(char letter, std::string value);
 
 // The home as given by a DOS KZ_HOME on an image drive ("A:\BBS"), or "" when
 // the home is not on an image drive.

@@ -6,10 +6,11 @@
 #include <cerrno>
 
 #include "platform/dos_path.h"
-#include "platform/drive.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/folder_drive.h"
 #include "platform/image_files.h"
+#include "platform/partition_drive.h"
 
 namespace platform {
 
@@ -52,8 +53,6 @@ int open_for_reading(std::string_view dos_path, const HostPath& host) {
   return -1;
 }
 
-}  // namespace
-
 // A file on an image drive: its bytes up to one more than `limit`, or the
 // problem.
 InputFile read_from_image(const image::Place& place, std::size_t limit, bool whole) {
@@ -79,26 +78,33 @@ InputFile read_from_image(const image::Place& place, std::size_t limit, bool who
   return input;
 }
 
+}  // namespace
+
 InputProblem check_input_file(std::string_view dos_path, std::size_t max_bytes) {
-  const Location at = locate(dos_path);
-  if (at.image) {
-    const EntryKind kind = image::entry_kind(*at.image);
-    if (kind == EntryKind::none) return InputProblem::missing;
-    if (kind != EntryKind::regular) return InputProblem::not_regular;
-    const FileState state = image::file_state(*at.image);
-    return static_cast<std::size_t>(state.size) > max_bytes ? InputProblem::too_large
-                                                            : InputProblem::none;
-  }
-  std::size_t size = 0;
-  return look_at(at.host, max_bytes, size);
+  const OnDrive on(dos_path);
+  return on.drive().check_input_file(on.path(), max_bytes);
 }
 
 InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
-  const Location at = locate(dos_path);
-  if (at.image) return read_from_image(*at.image, max_bytes, true);
+  const OnDrive on(dos_path);
+  return on.drive().read_input_file(on.path(), max_bytes);
+}
+
+InputFile read_input_start(std::string_view dos_path, std::size_t count) {
+  const OnDrive on(dos_path);
+  return on.drive().read_input_start(on.path(), count);
+}
+
+InputProblem FolderDrive::check_input_file(const DrivePath& path, std::size_t max_bytes) const {
+  std::size_t size = 0;
+  return look_at(resolve_host(path), max_bytes, size);
+}
+
+InputFile FolderDrive::read_input_file(const DrivePath& path, std::size_t max_bytes) const {
+  const std::string_view dos_path = path.dos;
   InputFile input;
   std::size_t size = 0;
-  const HostPath& host = at.host;
+  const HostPath host = resolve_host(path);
   input.problem = look_at(host, max_bytes, size);
   if (input.problem != InputProblem::none) return input;
   const int descriptor = open_for_reading(dos_path, host);
@@ -128,12 +134,11 @@ InputFile read_input_file(std::string_view dos_path, std::size_t max_bytes) {
   return input;
 }
 
-InputFile read_input_start(std::string_view dos_path, std::size_t count) {
-  const Location at = locate(dos_path);
-  if (at.image) return read_from_image(*at.image, count, false);
+InputFile FolderDrive::read_input_start(const DrivePath& path, std::size_t count) const {
+  const std::string_view dos_path = path.dos;
   InputFile input;
   std::size_t size = 0;
-  const HostPath& host = at.host;
+  const HostPath host = resolve_host(path);
   input.problem = look_at(host, SIZE_MAX, size);
   if (input.problem != InputProblem::none) return input;
   const int descriptor = open_for_reading(dos_path, host);
@@ -148,6 +153,26 @@ InputFile read_input_start(std::string_view dos_path, std::size_t count) {
   input.bytes.resize(read ? got : 0);
   if (!read) input.problem = InputProblem::unreadable;
   return input;
+}
+
+InputProblem image::PartitionDrive::check_input_file(const DrivePath& path,
+                                                     std::size_t max_bytes) const {
+  const Place place = place_of(path);
+  const EntryKind kind = image::entry_kind(place);
+  if (kind == EntryKind::none) return InputProblem::missing;
+  if (kind != EntryKind::regular) return InputProblem::not_regular;
+  const FileState state = image::file_state(place);
+  return static_cast<std::size_t>(state.size) > max_bytes ? InputProblem::too_large
+                                                          : InputProblem::none;
+}
+
+InputFile image::PartitionDrive::read_input_file(const DrivePath& path,
+                                                 std::size_t max_bytes) const {
+  return read_from_image(place_of(path), max_bytes, true);
+}
+
+InputFile image::PartitionDrive::read_input_start(const DrivePath& path, std::size_t count) const {
+  return read_from_image(place_of(path), count, false);
 }
 
 }  // namespace platform
