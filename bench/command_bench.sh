@@ -14,7 +14,12 @@
 #
 # Cases and what they are measured against:
 #   prune               9999 messages, 100 MB of text, 10,000 users; half removed
-#                       against cp of MTEXT.DAT, MHEADER.DAT and ID.DAT, committed
+#                       against cp of MTEXT.DAT, MHEADER.DAT and ID.DAT, committed,
+#                       and, as "prune (kept)", against the least a prune can do
+#                       (bench/kept_copy): the kept bytes (the text from the first
+#                       kept body, the kept header records, all of ID.DAT) read
+#                       and written once, committed, in one process; both from the
+#                       same round, so the two ratios share the prune's time
 #   prune 100k users    the same with 100,000 users
 #   prune 1000          a board of 1000 messages (10 MB), 10,000 users
 #   compaction          2000 entries, against cp -r of the board's directory
@@ -46,6 +51,7 @@ done
 [[ -e $work ]] && { echo "$0: $work exists" >&2; exit 2; }
 kzm=${KZM:-$build/maint/KZM}
 kzgen=$build/tools/kzgen
+kept_copy=$build/bench/kept_copy
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 scratch=$work/scratch
@@ -95,6 +101,12 @@ copy_tree() {
   cp -r "$1" "$scratch"
 }
 
+copy_kept() {
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  "$kept_copy" "$scratch" "$@"
+}
+
 read_files() { cat "$@" >/dev/null; }
 
 read_board() {
@@ -105,7 +117,16 @@ read_board() {
 declare -A ratios=()
 order=()
 
+record() {
+  local case=$1 ratio=$2
+  [[ -v "ratios[$case]" ]] || order+=("$case")
+  ratios[$case]+="$ratio "
+}
+
 # pair CASE NAME BASELINE-COMMAND -- KZM-ARGUMENTS...
+# With second_baseline set (a command), it is timed as well, from its own
+# fresh copy, and the ratio to it is recorded as "CASE (kept)".
+second_baseline=()
 pair() {
   local case=$1 name=$2
   shift 2
@@ -113,8 +134,13 @@ pair() {
   while [[ $1 != -- ]]; do baseline+=("$1"); shift; done
   shift
   restore "$name"
-  local base took
+  local base took second=""
   base=$(seconds "${baseline[@]}")
+  if [[ ${#second_baseline[@]} -gt 0 ]]; then
+    rm -rf "$scratch"
+    restore "$name"
+    second=$(seconds "${second_baseline[@]}")
+  fi
   rm -rf "$scratch"
   restore "$name"
   took=$(seconds kzm_in "$name" "$@")
@@ -122,8 +148,13 @@ pair() {
   ratio=$(awk -v a="$took" -v b="$base" 'BEGIN {printf "%.3f", a / b}')
   printf '%-20s round %d: %8.3f s   base %8.3f s   ratio %6.2f\n' "$case" "$round" "$took" \
     "$base" "$ratio"
-  [[ -v "ratios[$case]" ]] || order+=("$case")
-  ratios[$case]+="$ratio "
+  record "$case" "$ratio"
+  if [[ -n $second ]]; then
+    ratio=$(awk -v a="$took" -v b="$second" 'BEGIN {printf "%.3f", a / b}')
+    printf '%-20s round %d: %8.3f s   kept %8.3f s   ratio %6.2f\n' "$case" "$round" "$took" \
+      "$second" "$ratio"
+    record "$case (kept)" "$ratio"
+  fi
 }
 
 board_of() { ls "$work/$1/pristine/$2" | head -1; }
@@ -146,14 +177,24 @@ if wanted "compact --all"; then
   done
 fi
 
+# The text offset of header record N: where the first kept body starts.
+text_offset_of() {
+  od -An -t d4 -j $(($2 * 256 + 179)) -N 4 "$1" | tr -d ' '
+}
+
 prune_pair() {
   local case=$1 name=$2 count
   local board
   board=$(board_of "$name" MESS)
   local dir=$work/$name/home/A/MESS/$board
   count=$(($(stat -c %s "$dir/MHEADER.DAT") / 256 / 2))
+  local cut
+  cut=$(text_offset_of "$work/$name/pristine/MESS/$board/MHEADER.DAT" "$count")
+  second_baseline=(copy_kept "$dir/MTEXT.DAT:$cut" "$dir/MHEADER.DAT:$((count * 256))"
+    "$work/$name/home/A/BBS/ID.DAT")
   pair "$case" "$name" copy_committed "$dir/MTEXT.DAT" "$dir/MHEADER.DAT" \
     "$work/$name/home/A/BBS/ID.DAT" -- prune "$board" --remove "$count"
+  second_baseline=()
 }
 
 for ((round = 1; round <= rounds; ++round)); do

@@ -20,6 +20,7 @@
 #include "platform/folder_drive.h"
 #include "platform/home_lock.h"
 #include "platform/image_files.h"
+#include "platform/page_buffer.h"
 #include "platform/partition_drive.h"
 
 namespace platform {
@@ -286,7 +287,7 @@ bool File::copy_from(File& source, const std::function<void(long)>& progress) {
   // reads and writes, which then serve instead.
   const long page = sysconf(_SC_PAGESIZE);
   bool kernel_copy = page <= 0 || from % page == to % page;
-  std::vector<char> buffer;
+  PageBuffer buffer;
   bool copied = true;
   for (;;) {
     if (progress) progress(static_cast<long>(from));

@@ -248,12 +248,20 @@ std::string program_name(int pid) {
 std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_paths) {
   std::vector<detail::FileIdentity> files;
   std::vector<std::size_t> path_of;
+  // Without a walk already made, the kernel vouches in microseconds for a
+  // file that nobody has open: only the others are looked for in /proc,
+  // which is walked only when there are any.
+  const bool walk_is_free = detail::snapshot_walked();
   for (std::size_t i = 0; i < dos_paths.size(); ++i) {
     const HostPath host = resolve_dos_path(dos_paths[i]);
     struct stat status;
     if (host.status != PathStatus::ok || host.is_null_device || !entry_status(host, status) ||
         !S_ISREG(status.st_mode))
       continue;
+    if (!walk_is_free) {
+      const std::optional<confined::Parent> parent = confined::Parent::open(host);
+      if (parent && detail::surely_not_open(parent->fd(), parent->name())) continue;
+    }
     files.push_back({status.st_dev, status.st_ino});
     path_of.push_back(i);
   }

@@ -23,7 +23,9 @@ struct FileHolder {
 };
 
 // The first other process found holding one of the files open (missing files
-// are skipped), or nothing.
+// are skipped), or nothing. A file the kernel vouches nobody has open (a write
+// lease it grants) is not looked for in /proc; with none left, /proc is not
+// walked at all.
 std::optional<FileHolder> find_other_holder(const std::vector<std::string>& dos_paths);
 
 struct HeldFile;

@@ -157,4 +157,9 @@ std::optional<FileHolder> OpenWatch::other_opener() {
   return opener_;
 }
 
+void OpenWatch::stop() {
+  if (queue_ >= 0 && !directories_.empty())
+    fanotify_mark(queue_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+}
+
 }  // namespace platform

@@ -38,6 +38,11 @@ class OpenWatch {
   // The first process other than this one that opened a watched file since
   // it was watched (pid 0 when the kernel does not name it), or nothing.
   std::optional<FileHolder> other_opener();
+  // Stops watching after the last question: other_opener() keeps its
+  // answer. The kernel lets go of the watches in the background (it waits
+  // for every reader of them to finish, milliseconds), so that the close at
+  // the end, once the run has committed, does not wait for it.
+  void stop();
   bool active() const { return queue_ >= 0; }
 
  private:

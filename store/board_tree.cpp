@@ -136,14 +136,23 @@ int BoardTree::close_record_file() {
 
 int BoardTree::read_all_records(const BoardProgress& progress) {
   for (int n = 0; n < kBoardCount; ++n) set_defaults(n);
+  // The whole file in one read: record n is there when all its bytes are.
+  std::vector<std::uint8_t> image(std::size_t{kBoardCount} * kBoardRecordSize);
+  std::size_t got = 0;
+  if (open_record_file(false) && record_file_->seek(0))
+    got = record_file_->read(image.data(), image.size());
+  const int whole = static_cast<int>(got / kBoardRecordSize);
   int failed_at = kBoardCount;
   for (int n = 0; n < kBoardCount; ++n) {
     if (progress) progress(n);
     clear_children(n);
-    if (read_record(n) != 0) {
+    if (n >= whole) {
       failed_at = n;
       break;
     }
+    decode(n, ConstBoardRecordBytes(image.data() + std::size_t{kBoardRecordSize} * n,
+                                    kBoardRecordSize));
+    if (!no_scan_) scan(n);
   }
   close_record_file();
   return failed_at;

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/page_buffer.h"
 #include "platform/safe_save.h"
 #include "store/byte_codec.h"
 #include "store/format.h"
@@ -209,16 +210,18 @@ int adjust_read_pointers(UserRecordStore& users, int board, int removed,
   };
   // The records are read, moved and written in blocks to a scratch file that
   // replaces ID.DAT as a whole: they are all moved or none is.
+  // The save begins before ID.DAT is opened here, so that the kernel can
+  // vouch that nobody else has it open without a walk of /proc.
+  auto save = platform::SafeSave::begin(users.path(), platform::Access::owner_only,
+                                        platform::Holders::refuse, run);
   auto file = platform::File::open(users.path(), platform::Intent::read);
   if (!file && platform::modification_time(users.path())) return fail();
   const long size = file ? file->size() : 0;
   if (size < 0) return fail();
-  auto save = platform::SafeSave::begin(users.path(), platform::Access::owner_only,
-                                        platform::Holders::refuse, run);
   const int count = static_cast<int>(size / static_cast<long>(kUserRecordSize));
   if (display.begin) display.begin(count);
   constexpr int kBlockRecords = 512;
-  std::vector<std::uint8_t> block;
+  platform::PageBuffer block;
   bool written = save != nullptr;
   for (int first = 0; first <= count; first += kBlockRecords) {
     const int records = std::min(kBlockRecords, count - first);

@@ -64,17 +64,22 @@ void add_prune_details(const PrunedBoard& pruned, CommandOutput& out, JsonObject
   const PrunePlan& plan = *pruned.plan;
   const PruneForecast& forecast = *pruned.forecast;
   std::vector<std::string> numbers, pointers;
-  for (int removed : forecast.removed_numbers) numbers.push_back(std::to_string(removed));
   out.detail(store::format(kLinks, forecast.thread_links, forecast.live_counts));
-  for (const PointerChange& change : forecast.pointers) {
-    out.detail(store::format(kPointerIdLine, change.position, change.id.c_str(), change.before,
-                             change.after));
-    pointers.push_back(JsonObject()
-                           .number("user", change.position)
-                           .number("before", change.before)
-                           .number("after", change.after)
-                           .text("id", change.id)
-                           .str());
+  // A line and an object for every user whose pointer moves (there may be
+  // 100,000): made only where they are printed.
+  if (out.json()) {
+    for (int removed : forecast.removed_numbers) numbers.push_back(std::to_string(removed));
+    for (const PointerChange& change : forecast.pointers)
+      pointers.push_back(JsonObject()
+                             .number("user", change.position)
+                             .number("before", change.before)
+                             .number("after", change.after)
+                             .text("id", change.id)
+                             .str());
+  } else if (out.verbose()) {
+    for (const PointerChange& change : forecast.pointers)
+      out.detail(store::format(kPointerIdLine, change.position, change.id.c_str(), change.before,
+                               change.after));
   }
   json.number("removed_first", pruned.board.first_number)
       .number("removed_last", numbers.empty() ? 0 : forecast.removed_numbers.back())
@@ -150,8 +155,8 @@ std::string report_pruned_board(const PrunedBoard& pruned, std::string_view resu
   const bool said = result == "done" || result == "would_remove";
   std::string line;
   if (result == "nothing")
-    line = store::format(board.first_number == 0 ? kNoMessages : kNothingPruned,
-                         board.label.c_str());
+    line =
+        store::format(board.first_number == 0 ? kNoMessages : kNothingPruned, board.label.c_str());
   if (pruned.plan && pruned.forecast) {
     const PrunePlan& plan = *pruned.plan;
     const std::string kept =

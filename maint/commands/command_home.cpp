@@ -90,8 +90,13 @@ int open_home(CommandHome& home, CommandOutput& out, Needs needs, const Argument
       out.message("missing_system_record", {system}, missing_text(system));
     return kRefused;
   }
-  records.message_boards.set_scan(store::scan_message_headers_read_only);
-  records.file_boards.set_scan(store::scan_file_entries_read_only);
+  // Counting a board opens its header file: a command on a few boards
+  // counts only those, not all 255 places of both trees.
+  const bool counted = needs == Needs::configuration;
+  records.message_boards.set_scan(counted ? store::scan_message_headers_read_only
+                                          : store::MessageBoardTree::Scan{});
+  records.file_boards.set_scan(counted ? store::scan_file_entries_read_only
+                                       : store::FileBoardTree::Scan{});
   if (!load_tree(records.message_boards, out)) {
     out.message("tree_unreadable", {}, kMessageUnreadable);
     return kRefused;
@@ -101,6 +106,14 @@ int open_home(CommandHome& home, CommandOutput& out, Needs needs, const Argument
     return kRefused;
   }
   return 0;
+}
+
+void count_boards(store::MessageBoardTree& boards, const std::vector<int>& numbers) {
+  for (int number : numbers) store::scan_message_headers_read_only(boards[number]);
+}
+
+void count_boards(store::FileBoardTree& boards, const std::vector<int>& numbers) {
+  for (int number : numbers) store::scan_file_entries_read_only(boards[number]);
 }
 
 int find_board(const std::vector<BoardListLine>& lines, std::string_view word) {

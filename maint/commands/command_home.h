@@ -34,14 +34,22 @@ struct CommandHome {
 };
 
 // What a command needs besides the locked home: the board trees (read from
-// the home), or KZ.BIN first and the trees and ID.DAT where it names them.
-enum class Needs { home, trees, configuration };
+// the home), or KZ.BIN first and the trees and ID.DAT where it names them,
+// with every board's counts (configuration) or without any (uncounted: the
+// command counts the boards it works on, with count_boards).
+enum class Needs { home, trees, configuration, uncounted };
 
 // Whether the command only reads the home (a shared lock is enough).
 bool reads_only(const Arguments& arguments);
 
 // 0, or kRefused after its line.
 int open_home(CommandHome& home, CommandOutput& out, Needs needs, const Arguments& arguments);
+
+// The counts of the boards that `numbers` name, for a command that opened
+// its home with Needs::uncounted, read as the load of every board's counts
+// reads them.
+void count_boards(store::MessageBoardTree& boards, const std::vector<int>& numbers);
+void count_boards(store::FileBoardTree& boards, const std::vector<int>& numbers);
 
 // The place that BOARD names among the lines of a list: its label, ASCII
 // case ignored, or else its number; -1 when none.

@@ -20,8 +20,7 @@ constexpr const char* kTreeNotice = texts::kFileTreeNotice;
 
 int run_compact(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::configuration, arguments))
-    return out.finish(refused);
+  if (int refused = open_home(home, out, Needs::uncounted, arguments)) return out.finish(refused);
   MaintenanceRecords& records = *home.records;
   const std::vector<BoardListLine> lines = file_board_list(records.file_boards);
   std::vector<int> boards;
@@ -39,6 +38,7 @@ int run_compact(const Arguments& arguments, CommandOutput& out) {
     }
     boards.push_back(number);
   }
+  count_boards(records.file_boards, boards);
   // A board whose directory is missing is no empty board: it is refused, and
   // the other boards of the command are still done.
   std::vector<int> present;

@@ -30,6 +30,10 @@ constexpr const char* kWouldRemoveAll = "%d 個のメッセージボードから
 int prune_every_board(MaintenanceRecords& records, const Arguments& arguments, CommandOutput& out) {
   const std::string home = platform::home_dos_directory();
   if (int refused = refuse_while_journal_stands(home, arguments.dry_run, out)) return refused;
+  std::vector<int> boards;
+  for (const BoardListLine& line : message_board_list(records.message_boards))
+    if (!line.is_tree) boards.push_back(line.number);
+  count_boards(records.message_boards, boards);
   BatchRun batch(home);
   prune_into(
       records,
@@ -50,8 +54,7 @@ int prune_every_board(MaintenanceRecords& records, const Arguments& arguments, C
 
 int run_prune(const Arguments& arguments, CommandOutput& out) {
   CommandHome home;
-  if (int refused = open_home(home, out, Needs::configuration, arguments))
-    return out.finish(refused);
+  if (int refused = open_home(home, out, Needs::uncounted, arguments)) return out.finish(refused);
   MaintenanceRecords& records = *home.records;
   if (arguments.all) return out.finish(prune_every_board(records, arguments, out));
   const int number =
@@ -64,6 +67,7 @@ int run_prune(const Arguments& arguments, CommandOutput& out) {
     platform::print_error(std::string(usage_of(Command::prune)) + "\n");
     return out.finish(kUsageError);
   }
+  count_boards(records.message_boards, {number});
   const PruneSummary summary{number, board.label.str(), board.first_number, board.last_number,
                              board.message_count()};
   // A board whose directory is missing is no empty board: named with the

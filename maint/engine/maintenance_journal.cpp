@@ -315,6 +315,7 @@ bool RunJournal::finish() {
                                                 opener->program.c_str(), opener->pid);
     return false;
   }
+  if (openers_) openers_->stop();
   // The run is still the only writer of its boards' directories: each is
   // read once, and every file in it is committed and measured from that
   // listing instead of being looked up from the drive's root again.

@@ -11,6 +11,7 @@
 #include "maint/engine/maintenance_texts.h"
 #include "platform/file_state.h"
 #include "platform/home.h"
+#include "platform/page_buffer.h"
 #include "platform/safe_save.h"
 #include "store/board_directory.h"
 #include "store/format.h"
@@ -50,14 +51,18 @@ std::optional<Move> begin_move(engine::Reporter& report, const store::MessageBoa
   const bool backed_up =
       (!platform::file_state(backup).present || platform::remove_file(backup)) &&
       platform::keep_copy(path, backup, platform::Keep::link_when_possible, &run);
+  // The save begins before the .BAK, which is the same file where it is a
+  // second name, is opened: the kernel can then vouch that nobody has the
+  // file open, and no walk of /proc is needed to find out.
   Move move;
+  if (backed_up)
+    move.save =
+        platform::SafeSave::begin(path, platform::Access::normal, platform::Holders::refuse, &run);
   move.source = backed_up ? platform::File::open(backup, platform::Intent::read) : nullptr;
   if (!move.source) {
     show_cannot_open(report, backup);
     return std::nullopt;
   }
-  move.save =
-      platform::SafeSave::begin(path, platform::Access::normal, platform::Holders::refuse, &run);
   if (!move.save) {
     show_cannot_open(report, path);
     return std::nullopt;
@@ -173,22 +178,16 @@ std::optional<engine::Message> check_prune(const store::UserRecordStore& user_st
   const std::string text_path = store::message_board_path(board, store::kMessageTextFile);
   const platform::FileState text = platform::file_state(text_path);
   if (!text.present) return engine::Message{Code::cannot_open, {text_path}};
-  const std::string header_path = store::message_header_path(board);
-  auto header_file = platform::File::open(header_path, platform::Intent::read);
-  if (!header_file) return engine::Message{Code::cannot_open, {header_path}};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(header_file->size(), 0L)));
-  bytes.resize(header_file->read(bytes.data(), bytes.size()));
-  const engine::HeaderImage headers(std::move(bytes));
+  if (!plan.headers_read)
+    return engine::Message{Code::cannot_open, {store::message_header_path(board)}};
   // In 64 bits: an offset near the top of the 32-bit range plus anything
-  // must not come round to a small number. Only whole records are messages:
-  // a part record at the end is moved as it is, never taken for a message.
+  // must not come round to a small number.
   const std::int64_t cut = plan.cut_offset;
-  store::MessageHeader header;
-  for (long p = plan.removed; p <= kLastPassPosition && headers.read_whole(p, header); ++p) {
-    const std::int64_t offset = header.text_offset;
+  for (const PrunePlan::KeptText& kept : plan.kept_texts) {
+    const std::int64_t offset = kept.offset;
     if (offset < cut || offset > text.size || cut < 0)
       return engine::Message{Code::offset_outside,
-                             {std::to_string(header.message_number), store::kMessageTextFile}};
+                             {std::to_string(kept.number), store::kMessageTextFile}};
   }
   return std::nullopt;
 }
@@ -244,14 +243,16 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   plan.removed = n;
   plan.new_last = board.last_number;
   plan.last_position = board.last_position;
+  plan.headers_read = true;
   // The whole file, read once: the records removed, then those kept.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(headers.size(), 0L)));
-  bytes.resize(headers.seek(0) ? headers.read(bytes.data(), bytes.size()) : 0);
-  const std::size_t cut = std::min(bytes.size(), store::kMessageHeaderSize * n);
-  std::vector<std::uint8_t> kept(bytes.begin() + static_cast<long>(cut), bytes.end());
-  bytes.resize(cut);
+  platform::PageBuffer file(static_cast<std::size_t>(std::max(headers.size(), 0L)));
+  file.resize(headers.seek(0) ? headers.read(file.data(), file.size()) : 0);
+  const std::size_t cut = std::min(file.size(), store::kMessageHeaderSize * n);
+  std::vector<std::uint8_t> kept(file.begin() + static_cast<long>(cut), file.end());
   store::MessageHeader header, was;
-  const engine::HeaderImage removed(std::move(bytes));
+  const engine::HeaderImage removed(
+      std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
+  file = {};
   for (long p = 0; removed.read(p, header) > 0; ++p)
     plan.removed_numbers.push_back(header.message_number);
   if (kept.size() >= store::kMessageHeaderSize) {
@@ -263,6 +264,10 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   }
   // The passes of the run, on the kept records in memory.
   const engine::HeaderImage old(kept);
+  // Only whole records are messages: a part record at the end is moved as it
+  // is, never taken for a message.
+  for (long p = 0; plan.removed + p <= kLastPassPosition && old.read_whole(p, header); ++p)
+    plan.kept_texts.push_back({header.message_number, header.text_offset});
   engine::HeaderImage image(std::move(kept));
   if (!board.one_line) {
     engine::adjust_text_offsets(image, plan.cut_offset, {});
@@ -303,7 +308,7 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
   if (file) {
     const long records = std::max(file->size(), 0L) / static_cast<long>(store::kUserRecordSize);
     constexpr long kBlock = 512;
-    std::vector<std::uint8_t> block(store::kUserRecordSize * kBlock);
+    platform::PageBuffer block(store::kUserRecordSize * kBlock);
     std::array<std::uint8_t, store::kUserRecordSize> moved{};
     for (long first = 0; first < records; first += kBlock) {
       const long count = std::min(kBlock, records - first);

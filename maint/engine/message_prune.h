@@ -45,6 +45,14 @@ struct PrunePlan {
   // the threads and the live counts already adjusted.
   std::vector<std::uint8_t> kept_headers;
   bool counts_finished = true;  // false: the live counts could not be finished
+  bool headers_read = false;    // the header file was there to read
+  // The number and text offset of every whole record kept, as the file holds
+  // them, for the check of the offsets before the run.
+  struct KeptText {
+    std::int16_t number;
+    std::int32_t offset;
+  };
+  std::vector<KeptText> kept_texts;
   // What that changes, for the reports.
   std::vector<int> removed_numbers;  // in the order of the file
   int thread_links = 0;              // kept records whose thread root or back link change
@@ -64,7 +72,8 @@ struct PruneWork {
 // What a run of n removes and keeps, read from the open header file: the
 // first kept message is the record at position n; with every message
 // removed there is none. The passes over the kept records run here, in
-// memory, once.
+// memory, once. A plan made without the header file (it could not be
+// opened) is the default one.
 PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n);
 
 inline constexpr const char* kTextMoveTitle = "メッセージ本体移動";

@@ -47,4 +47,27 @@ TEST(OpenWatch, ReportsTheFirstOtherProcessThatOpensAWatchedFile) {
   EXPECT_EQ(watch.other_opener()->path, "A:\\BBS\\NEW.DAT");
 }
 
+TEST(OpenWatch, StoppedKeepsItsAnswerAndWatchesNoMore) {
+  TempTree tree;
+  tree.write_file("a/BBS/RUN.DAT", "run");
+  tree.write_file("a/BBS/LATER.DAT", "later");
+  ScopedDrives drives({{'A', tree.path("a")}});
+  for (const bool opened_before : {true, false}) {
+    platform::OpenWatch watch;
+    if (!watch.active()) GTEST_SKIP() << "the kernel grants no watch here";
+    watch.watch("A:\\BBS\\RUN.DAT");
+    watch.watch("A:\\BBS\\LATER.DAT");
+    if (opened_before) {
+      const FileHolder holder(tree.path("a/BBS/RUN.DAT"));
+    }
+    watch.stop();
+    { const FileHolder after(tree.path("a/BBS/LATER.DAT")); }
+    const std::optional<platform::FileHolder> opener = watch.other_opener();
+    EXPECT_EQ(opener.has_value(), opened_before);
+    if (opener) {
+      EXPECT_EQ(opener->path, "A:\\BBS\\RUN.DAT");
+    }
+  }
+}
+
 }  // namespace
