@@ -114,6 +114,19 @@ void encode_record(const Record& record, std::span<std::uint8_t> bytes) {
                [&](std::size_t offset, const auto& field) { codec::write(bytes, offset, field); });
 }
 
+// Where a field of Record lies in its layout, for code that reads or writes
+// one field in place: field_offset(&MessageHeader::live_10) is 201.
+template <class Record, class T>
+constexpr std::size_t field_offset(T Record::*member) {
+  Record record{};
+  std::size_t found = 0;
+  visit_fields(record, [&](std::size_t offset, const auto& field) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, T>)
+      if (&field == &(record.*member)) found = offset;
+  });
+  return found;
+}
+
 // True when the fields of Record cover 0 .. size exactly, in order, without gaps.
 template <class Record>
 constexpr bool layout_is_contiguous(std::size_t size) {

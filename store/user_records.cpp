@@ -1,6 +1,7 @@
 #include "store/user_records.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <vector>
 
@@ -198,6 +199,19 @@ int read_pointer_of(std::span<const std::uint8_t> record, int board) {
   std::int16_t pointer = 0;
   codec::read(std::span<const std::uint8_t>(word), 0, pointer);
   return pointer;
+}
+
+int moved_read_pointer(std::span<const std::uint8_t> record, int n, int board, int removed) {
+  const int pointer = read_pointer_of(record, board);
+  if (board < 0 || board >= kBoardCount || record.size() < kUserRecordSize) return pointer;
+  std::array<std::uint8_t, 4> word{};
+  std::copy_n(record.begin() + user_layout::user_number, word.size(), word.begin());
+  if (record[user_layout::scramble_flag] != 0)
+    for (std::uint8_t& b : word) b ^= kUserScrambleMask;
+  std::int32_t number = 0;
+  codec::read(std::span<const std::uint8_t>(word), 0, number);
+  if (number != n) return pointer;
+  return std::max(pointer - removed, 0);
 }
 
 int adjust_read_pointers(UserRecordStore& users, int board, int removed,

@@ -183,5 +183,8 @@ void move_read_pointers(std::span<std::uint8_t> bytes, int board, int removed);
 // The read pointer of a message board in one record as the file holds it,
 // scrambled or not.
 int read_pointer_of(std::span<const std::uint8_t> record, int board);
+// The read pointer that move_read_pointer leaves in record n, as
+// read_pointer_of reads it then, found without changing the record.
+int moved_read_pointer(std::span<const std::uint8_t> record, int n, int board, int removed);
 
 }  // namespace store

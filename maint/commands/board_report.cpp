@@ -74,11 +74,12 @@ void add_prune_details(const PrunedBoard& pruned, CommandOutput& out, JsonObject
                              .number("user", change.position)
                              .number("before", change.before)
                              .number("after", change.after)
-                             .text("id", change.id)
+                             .text("id", pruned.users->id_string_of(change.position))
                              .str());
   } else if (out.verbose()) {
     for (const PointerChange& change : forecast.pointers)
-      out.detail(store::format(kPointerIdLine, change.position, change.id.c_str(), change.before,
+      out.detail(store::format(kPointerIdLine, change.position,
+                               pruned.users->id_string_of(change.position).c_str(), change.before,
                                change.after));
   }
   json.number("removed_first", pruned.board.first_number)
@@ -96,6 +97,9 @@ void add_prune_details(const PrunedBoard& pruned, CommandOutput& out, JsonObject
 
 void add_compaction_details(const store::FileBoardTree& boards, const CompactionForecast& f,
                             CommandOutput& out, JsonObject& json) {
+  // A line and an object for every entry, rename and alias: made only where
+  // they are printed.
+  if (!out.json() && !out.verbose()) return;
   std::vector<std::string> entries, renamed, alias_lines, repointed;
   for (const CompactionForecast::Entry& e : f.entries) {
     JsonObject o;

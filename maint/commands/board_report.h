@@ -28,6 +28,7 @@ struct PrunedBoard {
   int removed = 0;  // 0: nothing to remove (plan and forecast unused)
   const PrunePlan* plan = nullptr;
   const PruneForecast* forecast = nullptr;
+  const store::UserRecordStore* users = nullptr;  // the ids of the users whose pointers move
 };
 
 // `result`: "done", "would_remove", "nothing", "refused", "failed" or

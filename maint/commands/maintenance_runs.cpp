@@ -77,7 +77,7 @@ BoardRun prune_one_board(MaintenanceRecords& records, int number, int n, bool dr
   // A problem here is the run's own refusal: a dry run says it, a run meets it.
   // A run tells the pointers it moved itself.
   const auto problem = forecast_prune(records.users, board, plan, forecast, dry_run);
-  const PrunedBoard pruned{summary, n, &plan, &forecast};
+  const PrunedBoard pruned{summary, n, &plan, &forecast, &records.users};
   auto ended = [&](int code) {
     report_pruned_board({summary, n}, result_of(code), first_message, out);
     return BoardRun{code, {}};
@@ -180,9 +180,10 @@ void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, b
   const std::string home = platform::home_dos_directory();
   // The boards of a command over several are its own until it ends: each
   // directory is read once for the command, not again for every board whose
-  // aliases reach into it.
+  // aliases reach into it. A dry run, which changes nothing, looks at every
+  // file of its boards from one listing each.
   std::vector<std::unique_ptr<platform::DirectoryHold>> holds;
-  if (!dry_run && boards.size() > 1)
+  if (dry_run || boards.size() > 1)
     for (int number : boards)
       holds.push_back(std::make_unique<platform::DirectoryHold>(
           store::file_board_path(records.file_boards[number], "")));

@@ -16,20 +16,21 @@ constexpr long kLastPassPosition = store::kHighestMessageNumber - 1;
 
 using LiveCount = std::int16_t store::MessageHeader::*;
 
-// Record `first` gets in `to` the number of live records among first .. last
-// (step 1), or the sum of `from` over first, first + step, ... up to last.
-// The records are read from the top down, so that the one at `first` is in
-// hand last and is written back with its new count.
-bool count_into(HeaderImage& headers, long first, long last, long step, LiveCount from,
-                LiveCount to) {
-  store::MessageHeader header;
+// Record `first` gets in `To` the number of live records among first .. last
+// (step 1, From null), or the sum of `From` over first, first + step, ... up
+// to last; false when one of them is not whole.
+// Only the fields counted and the count are touched: the records are whole.
+template <LiveCount From, LiveCount To>
+bool count_into(HeaderImage& headers, long first, long last, long step) {
+  if (first < 0 || last >= headers.count()) return false;
   int count = 0;
   for (long q = last; q >= first; q -= step) {
-    if (!headers.read_whole(q, header)) return false;
-    count += step == 1 ? (header.erased == 0 ? 1 : 0) : header.*from;
+    if constexpr (From == nullptr)
+      count += headers.field<&store::MessageHeader::erased>(q) == 0 ? 1 : 0;
+    else
+      count += headers.field<From>(q);
   }
-  header.*to = static_cast<std::int16_t>(count);
-  headers.write(first, header);
+  headers.set_field<To>(first, static_cast<std::int16_t>(count));
   return true;
 }
 
@@ -62,9 +63,20 @@ void HeaderImage::write(long p, const store::MessageHeader& header, std::size_t 
 }
 
 void adjust_text_offsets(HeaderImage& headers, std::int32_t cut_offset, const PassStep& step) {
+  using store::MessageHeader;
   store::MessageHeader header;
+  const long whole = headers.count();
   for (long p = 0; p <= kLastPassPosition; ++p) {
     report(step, p);
+    if (p < whole) {
+      headers.set_field<&MessageHeader::text_offset>(
+          p, headers.field<&MessageHeader::text_offset>(p) - cut_offset);
+      headers.set_field<&MessageHeader::live_1000>(p, 0);
+      headers.set_field<&MessageHeader::live_100>(p, 0);
+      headers.set_field<&MessageHeader::live_10>(p, 0);
+      continue;
+    }
+    // A cut last record: as far as its bytes go.
     const std::size_t got = headers.read(p, header);
     if (got == 0) break;
     header.text_offset -= cut_offset;
@@ -75,26 +87,38 @@ void adjust_text_offsets(HeaderImage& headers, std::int32_t cut_offset, const Pa
 
 void adjust_threads(HeaderImage& headers, const store::MessageBoardRecord& board,
                     const std::function<bool(int)>& kept, const PassStep& step) {
+  using store::MessageHeader;
   const long records = headers.count();
   store::MessageHeader header;
   for (long p = 0; p <= kLastPassPosition; ++p) {
     report(step, p);
-    const std::size_t got = headers.read(p, header);
-    if (got == 0) break;
-    if (kept(header.thread_root)) continue;
-    // The thread's first message went: this one is the first now.
-    header.thread_root = header.message_number;
-    header.back_link = 0;
-    headers.write(p, header, got);
-    const std::int16_t root = header.message_number;
+    std::int16_t root = 0, next = 0;
+    if (p < records) {
+      if (kept(headers.field<&MessageHeader::thread_root>(p))) continue;
+      // The thread's first message went: this one is the first now.
+      root = headers.field<&MessageHeader::message_number>(p);
+      headers.set_field<&MessageHeader::thread_root>(p, root);
+      headers.set_field<&MessageHeader::back_link>(p, 0);
+      next = headers.field<&MessageHeader::thread_next>(p);
+    } else {
+      // A cut last record: as far as its bytes go.
+      const std::size_t got = headers.read(p, header);
+      if (got == 0) break;
+      if (kept(header.thread_root)) continue;
+      header.thread_root = header.message_number;
+      header.back_link = 0;
+      headers.write(p, header, got);
+      root = header.message_number;
+      next = header.thread_next;
+    }
     // Links that loop or lead nowhere stop after as many steps as there are
     // records.
     for (long steps = 0; steps < records; ++steps) {
-      if (header.thread_next == 0 || !board.number_in_range(header.thread_next)) break;
-      const long q = board.position_of_number(header.thread_next);
-      if (!headers.read_whole(q, header)) break;
-      header.thread_root = root;
-      headers.write(q, header);
+      if (next == 0 || !board.number_in_range(next)) break;
+      const long q = board.position_of_number(next);
+      if (q < 0 || q >= records) break;
+      headers.set_field<&MessageHeader::thread_root>(q, root);
+      next = headers.field<&MessageHeader::thread_next>(q);
     }
   }
 }
@@ -111,11 +135,11 @@ bool adjust_live_counts(HeaderImage& headers, long last, const PassStep& step) {
     const long millennium_top = std::min(last, millennium + 999);
     // The century and millennium sums are taken again after every decade,
     // so they are complete once the last decade is counted.
-    if (!count_into(headers, d, std::min(last, d + 9), 1, nullptr, &MessageHeader::live_10) ||
-        !count_into(headers, century, century_top - century_top % 10, 10, &MessageHeader::live_10,
-                    &MessageHeader::live_100) ||
-        !count_into(headers, millennium, millennium_top - millennium_top % 100, 100,
-                    &MessageHeader::live_100, &MessageHeader::live_1000))
+    if (!count_into<nullptr, &MessageHeader::live_10>(headers, d, std::min(last, d + 9), 1) ||
+        !count_into<&MessageHeader::live_10, &MessageHeader::live_100>(
+            headers, century, century_top - century_top % 10, 10) ||
+        !count_into<&MessageHeader::live_100, &MessageHeader::live_1000>(
+            headers, millennium, millennium_top - millennium_top % 100, 100))
       return false;
   }
   return true;

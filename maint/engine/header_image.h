@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/page_buffer.h"
 #include "store/board_message.h"
 #include "store/message_header.h"
 
@@ -26,9 +27,15 @@ namespace maint::engine {
 // empty.
 using PassStep = std::function<void(std::int64_t)>;
 
+// The type of a field of the header record, from its member pointer.
+template <class T>
+T header_field_type(T store::MessageHeader::*);
+template <auto Member>
+using FieldType = decltype(header_field_type(Member));
+
 class HeaderImage {
  public:
-  explicit HeaderImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit HeaderImage(platform::PageBuffer bytes) : bytes_(std::move(bytes)) {}
 
   // Whole records.
   long count() const { return static_cast<long>(bytes_.size() / store::kMessageHeaderSize); }
@@ -43,10 +50,32 @@ class HeaderImage {
   void write(long p, const store::MessageHeader& header,
              std::size_t length = store::kMessageHeaderSize);
 
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  // One integer field of whole record p where it lies, the record's other
+  // bytes untouched, for the passes that look at a few fields of every
+  // record: image.field<&MessageHeader::live_10>(p). Record p must be whole.
+  template <auto Member>
+  auto field(long p) const {
+    FieldType<Member> value{};
+    store::codec::read(std::span<const std::uint8_t>(bytes_), at<Member>(p), value);
+    return value;
+  }
+  template <auto Member>
+  void set_field(long p, FieldType<Member> value) {
+    store::codec::write(std::span<std::uint8_t>(bytes_), at<Member>(p), value);
+  }
+
+  const platform::PageBuffer& bytes() const { return bytes_; }
+  // The bytes, taken out of the image (which is then empty).
+  platform::PageBuffer take_bytes() { return std::move(bytes_); }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  template <auto Member>
+  static std::size_t at(long p) {
+    constexpr std::size_t offset = store::field_offset(Member);
+    return static_cast<std::size_t>(p) * store::kMessageHeaderSize + offset;
+  }
+
+  platform::PageBuffer bytes_;
 };
 
 // Every record's text offset moved down by `cut_offset`, its live counts

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "maint/engine/header_image.h"
@@ -68,6 +69,23 @@ std::optional<Move> begin_move(engine::Reporter& report, const store::MessageBoa
     return std::nullopt;
   }
   return move;
+}
+
+// A field of the record at byte `at` of the header bytes, from the bytes
+// there are of it: a cut last record reads as if zeros followed.
+template <auto Field>
+auto field_of(std::span<const std::uint8_t> bytes, std::size_t at) {
+  constexpr std::size_t offset = store::field_offset(Field);
+  engine::FieldType<Field> value{};
+  const std::span<const std::uint8_t> record = bytes.subspan(at);
+  if (record.size() >= store::kMessageHeaderSize) {
+    store::codec::read(record, offset, value);
+  } else {
+    std::array<std::uint8_t, store::kMessageHeaderSize> padded{};
+    std::copy(record.begin(), record.end(), padded.begin());
+    store::codec::read(std::span<const std::uint8_t>(padded), offset, value);
+  }
+  return value;
 }
 
 bool fail_with(engine::Reporter& report, Code code) {
@@ -138,7 +156,7 @@ bool move_and_adjust_headers(engine::Reporter& report, store::MessageBoardRecord
   }
   // What the passes did is saved also when the counts could not be finished.
   platform::File& target = move->save->file();
-  const std::vector<std::uint8_t>& image = plan.kept_headers;
+  const platform::PageBuffer& image = plan.kept_headers;
   if (target.write(image.data(), image.size()) != image.size() || !move->save->commit() ||
       !plan.counts_finished)
     return fail_with(report, Code::message_header_unwritable);
@@ -157,7 +175,7 @@ bool adjust_user_pointers(PruneWork work, int board_number, const PrunePlan& pla
   display.error = [&](const char*) { work.report.error({Code::user_file_unwritable, {}}); };
   if (work.moved)
     display.moved = [&](int n, int before, int after) {
-      work.moved->push_back({n, work.users.id_string_of(n), before, after});
+      work.moved->push_back({n, before, after});
     };
   return store::adjust_read_pointers(work.users, board_number, plan.removed, display, &run) == 0;
 }
@@ -244,31 +262,54 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   plan.new_last = board.last_number;
   plan.last_position = board.last_position;
   plan.headers_read = true;
-  // The whole file, read once: the records removed, then those kept.
-  platform::PageBuffer file(static_cast<std::size_t>(std::max(headers.size(), 0L)));
-  file.resize(headers.seek(0) ? headers.read(file.data(), file.size()) : 0);
-  const std::size_t cut = std::min(file.size(), store::kMessageHeaderSize * n);
-  std::vector<std::uint8_t> kept(file.begin() + static_cast<long>(cut), file.end());
-  store::MessageHeader header, was;
-  const engine::HeaderImage removed(
-      std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
-  file = {};
-  for (long p = 0; removed.read(p, header) > 0; ++p)
-    plan.removed_numbers.push_back(header.message_number);
-  if (kept.size() >= store::kMessageHeaderSize) {
-    store::MessageHeader first_kept;
-    store::decode_record(std::span<const std::uint8_t>(kept).first(store::kMessageHeaderSize),
-                         first_kept);
-    plan.new_first = first_kept.message_number;
-    plan.cut_offset = first_kept.text_offset;
+  using store::MessageHeader;
+  // The whole file, read once: the records removed, in pieces, for their
+  // numbers; then those kept, into the image that the passes work on.
+  const std::size_t size =
+      headers.seek(0) ? static_cast<std::size_t>(std::max(headers.size(), 0L)) : 0;
+  const std::size_t cut = std::min(size, store::kMessageHeaderSize * n);
+  std::size_t removed = 0;
+  constexpr std::size_t kPiece = 1024 * store::kMessageHeaderSize;
+  platform::PageBuffer piece(std::min(cut, kPiece));
+  while (removed < cut) {
+    const std::size_t wanted = std::min(kPiece, cut - removed);
+    const std::size_t got = headers.read(piece.data(), wanted);
+    const std::span<const std::uint8_t> part(piece.data(), got);
+    for (std::size_t at = 0; at < got; at += store::kMessageHeaderSize)
+      plan.removed_numbers.push_back(field_of<&MessageHeader::message_number>(part, at));
+    removed += got;
+    if (got < wanted) break;
   }
-  // The passes of the run, on the kept records in memory.
-  const engine::HeaderImage old(kept);
+  piece = {};
+  platform::PageBuffer kept_bytes(removed == cut ? size - cut : 0);
+  kept_bytes.resize(kept_bytes.empty() ? 0 : headers.read(kept_bytes.data(), kept_bytes.size()));
+  const std::span<const std::uint8_t> kept(kept_bytes);
+  if (kept.size() >= store::kMessageHeaderSize) {
+    plan.new_first = field_of<&MessageHeader::message_number>(kept, 0);
+    plan.cut_offset = field_of<&MessageHeader::text_offset>(kept, 0);
+  }
   // Only whole records are messages: a part record at the end is moved as it
   // is, never taken for a message.
-  for (long p = 0; plan.removed + p <= kLastPassPosition && old.read_whole(p, header); ++p)
-    plan.kept_texts.push_back({header.message_number, header.text_offset});
-  engine::HeaderImage image(std::move(kept));
+  const long whole = static_cast<long>(kept.size() / store::kMessageHeaderSize);
+  for (long p = 0; p < whole && plan.removed + p <= kLastPassPosition; ++p) {
+    const std::size_t at = static_cast<std::size_t>(p) * store::kMessageHeaderSize;
+    plan.kept_texts.push_back({field_of<&MessageHeader::message_number>(kept, at),
+                               field_of<&MessageHeader::text_offset>(kept, at)});
+  }
+  // The fields the passes may change, as they were, to tell what changed.
+  struct Links {
+    std::int16_t root, back, live_10, live_100, live_1000;
+  };
+  std::vector<Links> before;
+  before.reserve(kept.size() / store::kMessageHeaderSize + 1);
+  for (std::size_t at = 0; at < kept.size(); at += store::kMessageHeaderSize)
+    before.push_back({field_of<&MessageHeader::thread_root>(kept, at),
+                      field_of<&MessageHeader::back_link>(kept, at),
+                      field_of<&MessageHeader::live_10>(kept, at),
+                      field_of<&MessageHeader::live_100>(kept, at),
+                      field_of<&MessageHeader::live_1000>(kept, at)});
+  // The passes of the run, on the kept records in memory.
+  engine::HeaderImage image(std::move(kept_bytes));
   if (!board.one_line) {
     engine::adjust_text_offsets(image, plan.cut_offset, {});
     store::MessageBoardRecord range = board;
@@ -278,15 +319,18 @@ PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord&
   }
   plan.counts_finished =
       engine::adjust_live_counts(image, std::max<long>(plan.last_position - plan.removed, 0), {});
-  for (long p = 0; image.read(p, header) > 0; ++p) {
-    old.read(p, was);
-    if (header.thread_root != was.thread_root || header.back_link != was.back_link)
+  const std::span<const std::uint8_t> now(image.bytes());
+  for (std::size_t at = 0, p = 0; at < now.size(); at += store::kMessageHeaderSize, ++p) {
+    const Links& was = before[p];
+    if (field_of<&MessageHeader::thread_root>(now, at) != was.root ||
+        field_of<&MessageHeader::back_link>(now, at) != was.back)
       ++plan.thread_links;
-    if (header.live_10 != was.live_10 || header.live_100 != was.live_100 ||
-        header.live_1000 != was.live_1000)
+    if (field_of<&MessageHeader::live_10>(now, at) != was.live_10 ||
+        field_of<&MessageHeader::live_100>(now, at) != was.live_100 ||
+        field_of<&MessageHeader::live_1000>(now, at) != was.live_1000)
       ++plan.live_counts;
   }
-  plan.kept_headers = image.bytes();
+  plan.kept_headers = image.take_bytes();
   return plan;
 }
 
@@ -309,7 +353,6 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
     const long records = std::max(file->size(), 0L) / static_cast<long>(store::kUserRecordSize);
     constexpr long kBlock = 512;
     platform::PageBuffer block(store::kUserRecordSize * kBlock);
-    std::array<std::uint8_t, store::kUserRecordSize> moved{};
     for (long first = 0; first < records; first += kBlock) {
       const long count = std::min(kBlock, records - first);
       const std::size_t size = store::kUserRecordSize * static_cast<std::size_t>(count);
@@ -319,11 +362,9 @@ std::optional<engine::Message> forecast_prune(const store::UserRecordStore& user
         const std::span<const std::uint8_t> record(block.data() + store::kUserRecordSize * k,
                                                    store::kUserRecordSize);
         const int n = static_cast<int>(first + k);
-        std::copy(record.begin(), record.end(), moved.begin());
-        store::move_read_pointer(moved, n, board.number, plan.removed);
         const int from = store::read_pointer_of(record, board.number);
-        const int to = store::read_pointer_of(moved, board.number);
-        if (from != to) forecast.pointers.push_back({n, users.id_string_of(n), from, to});
+        const int to = store::moved_read_pointer(record, n, board.number, plan.removed);
+        if (from != to) forecast.pointers.push_back({n, from, to});
       }
     }
   }

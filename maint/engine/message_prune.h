@@ -28,6 +28,7 @@
 
 #include "maint/engine/maintenance_report.h"
 #include "platform/file.h"
+#include "platform/page_buffer.h"
 #include "store/board_message.h"
 #include "store/user_records.h"
 
@@ -43,7 +44,7 @@ struct PrunePlan {
   std::int16_t last_position = -1;  // position of the last header before the run
   // The header records kept, as the header move writes them: the offsets,
   // the threads and the live counts already adjusted.
-  std::vector<std::uint8_t> kept_headers;
+  platform::PageBuffer kept_headers;
   bool counts_finished = true;  // false: the live counts could not be finished
   bool headers_read = false;    // the header file was there to read
   // The number and text offset of every whole record kept, as the file holds
@@ -105,10 +106,10 @@ class RunJournal;
 PruneResult run_prune_phases(PruneWork work, store::MessageBoardRecord& board,
                              const PrunePlan& plan, RunJournal* batch = nullptr);
 
-// One user's read pointer that the run changes.
+// One user's read pointer that the run changes (the user's id, "ZOAN0007",
+// is the user store's id_string_of(position)).
 struct PointerChange {
-  int position;    // record position, the user number
-  std::string id;  // "ZOAN0007"
+  int position;  // record position, the user number
   int before, after;
 };
 

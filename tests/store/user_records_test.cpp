@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "support/temp_tree.h"
 
@@ -111,6 +112,25 @@ TEST_F(UserRecords, RecordsNotCarryingTheirOwnNumberAreSkipped) {
   EXPECT_EQ(after.substr(2048, 2048), blank);
   EXPECT_EQ(after.substr(4096, 2048), misplaced);
   EXPECT_EQ(pointer_of(after.substr(6144, 2048), 4), 30);
+}
+
+TEST(ReadPointerMove, TheForecastFindsWhatTheMoveLeaves) {
+  // Plain and scrambled; moved, stopped at 0, and a record at another place.
+  struct Case {
+    std::int32_t number;
+    int place;
+    std::int16_t pointer;
+    bool scramble;
+  };
+  for (const Case& c : {Case{3, 3, 25, false}, Case{3, 3, 25, true}, Case{3, 3, 4, true},
+                        Case{-2, 3, 40, false}, Case{0, 3, 40, true}}) {
+    std::string text = plain_record(c.number, c.pointer, c.scramble);
+    if (c.scramble) text = scrambled(text);
+    std::vector<std::uint8_t> record(text.begin(), text.end());
+    const int foretold = store::moved_read_pointer(record, c.place, 4, 10);
+    store::move_read_pointer(record, c.place, 4, 10);
+    EXPECT_EQ(foretold, store::read_pointer_of(record, 4)) << c.number << " " << c.pointer;
+  }
 }
 
 TEST_F(UserRecords, MissingFileIsCreatedEmptyAndOwnerOnly) {
