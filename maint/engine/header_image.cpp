@@ -18,8 +18,8 @@ using LiveCount = std::int16_t store::MessageHeader::*;
 
 // Record `first` gets in `To` the number of live records among first .. last
 // (step 1, From null), or the sum of `From` over first, first + step, ... up
-// to last; false when one of them is not whole.
-// Only the fields counted and the count are touched: the records are whole.
+// to last; false, and nothing written, when one of them is not whole. Only
+// the fields counted and the count itself are read and written.
 template <LiveCount From, LiveCount To>
 bool count_into(HeaderImage& headers, long first, long last, long step) {
   if (first < 0 || last >= headers.count()) return false;

@@ -73,8 +73,8 @@ struct PruneWork {
 // What a run of n removes and keeps, read from the open header file: the
 // first kept message is the record at position n; with every message
 // removed there is none. The passes over the kept records run here, in
-// memory, once. A plan made without the header file (it could not be
-// opened) is the default one.
+// memory, once. Where the header file cannot be opened, the caller's
+// default plan stands (headers_read false), which the check refuses.
 PrunePlan plan_removal(platform::File& headers, const store::MessageBoardRecord& board, int n);
 
 inline constexpr const char* kTextMoveTitle = "メッセージ本体移動";
