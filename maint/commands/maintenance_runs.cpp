@@ -183,6 +183,8 @@ void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, b
   // aliases reach into it. A dry run, which changes nothing, looks at every
   // file of its boards from one listing each.
   std::vector<std::unique_ptr<platform::DirectoryHold>> holds;
+  // And each header file is read once for all their plans.
+  KnownEntries known;
   if (dry_run || boards.size() > 1)
     for (int number : boards)
       holds.push_back(std::make_unique<platform::DirectoryHold>(
@@ -204,7 +206,7 @@ void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, b
     CompactionForecast forecast;
     std::optional<engine::Message> problem;
     if (dry_run || out.verbose() || out.json()) {
-      problem = forecast_compaction(records.file_boards, number, forecast);
+      problem = forecast_compaction(records.file_boards, number, forecast, &known);
       if (!problem) {
         compacted.forecast = &forecast;
         compacted.bytes_freed = bytes_of(forecast.deleted);
@@ -226,7 +228,7 @@ void compact_into(MaintenanceRecords& records, const std::vector<int>& boards, b
       continue;
     }
     const CompactionResult result =
-        compact_file_board(records.file_boards, number, report, &batch.journal);
+        compact_file_board(records.file_boards, number, report, &batch.journal, &known);
     if (result != CompactionResult::done && result != CompactionResult::nothing) {
       // A refused board changed nothing, and the others go on; one that
       // failed part-way has taken back the whole command.

@@ -58,6 +58,26 @@ bool missing_in_its_directory(const store::FileBoardRecord& board, const std::st
          platform::entry_kind(path) == platform::EntryKind::none;
 }
 
+}  // namespace
+
+const std::vector<store::FileEntry>& KnownEntries::of(const store::FileBoardTree& boards,
+                                                      int board) {
+  auto [known, fresh] = boards_.try_emplace(board);
+  if (fresh && !read_entries(store::file_header_path(boards[board]), known->second))
+    known->second.clear();
+  return known->second;
+}
+
+void KnownEntries::repoint(int board, int number, int to) {
+  auto known = boards_.find(board);
+  if (known == boards_.end() || number < 1 ||
+      static_cast<std::size_t>(number) > known->second.size())
+    return;
+  known->second[static_cast<std::size_t>(number) - 1].alias_number = static_cast<std::int16_t>(to);
+}
+
+namespace {
+
 // An alias entry of this board that stands for an entry of this board, or
 // reaches one through the entry it stands for: settled after the last entry.
 struct SameBoardAlias {
@@ -75,8 +95,8 @@ using Kind = CompactionStep::Kind;
 // boards re-pointed so far (a later step reads them as the run would).
 class Planner {
  public:
-  Planner(const store::FileBoardTree& boards, int b, CompactionPlan& plan)
-      : boards_(boards), b_(b), board_(boards[b]), plan_(plan) {}
+  Planner(const store::FileBoardTree& boards, int b, CompactionPlan& plan, KnownEntries* known)
+      : boards_(boards), b_(b), board_(boards[b]), plan_(plan), known_(known ? *known : own_) {}
 
   void plan(const std::vector<store::FileEntry>& entries);
 
@@ -97,11 +117,9 @@ class Planner {
   // file is read once.
   bool read_entry(int c, int n, store::FileEntry& entry) {
     if (c < 1 || c >= store::kBoardCount || n < 1) return false;
-    auto [board, fresh] = other_boards_.try_emplace(c);
-    if (fresh && !read_entries(store::file_header_path(boards_[c]), board->second))
-      board->second.clear();
-    if (static_cast<std::size_t>(n) > board->second.size()) return false;
-    entry = board->second[static_cast<std::size_t>(n) - 1];
+    const std::vector<store::FileEntry>& board = known_.of(boards_, c);
+    if (static_cast<std::size_t>(n) > board.size()) return false;
+    entry = board[static_cast<std::size_t>(n) - 1];
     auto it = repointed_.find({c, n});
     if (it != repointed_.end()) entry.alias_number = static_cast<std::int16_t>(it->second);
     return true;
@@ -129,7 +147,8 @@ class Planner {
   CompactionPlan& plan_;
   std::map<std::string, bool> moved_;             // paths the renames so far made present or absent
   std::map<std::pair<int, int>, int> repointed_;  // (board, number) -> its new alias number
-  std::map<int, std::vector<store::FileEntry>> other_boards_;  // header files read so far
+  KnownEntries own_;
+  KnownEntries& known_;  // the other boards' header files read so far
   std::vector<int> new_numbers_{0};
   int kept_ = 0;  // entries kept so far: the last new number
   std::vector<SameBoardAlias> same_board_;
@@ -317,6 +336,8 @@ class Executor {
         new_identity_(boards_) {}
 
   bool run();
+  // The boards where a re-pointing could not be written.
+  const std::set<int>& not_repointed() const { return not_repointed_; }
 
  private:
   bool fail(const Message& message) {
@@ -351,6 +372,7 @@ class Executor {
   store::EntryHandle old_identity_, new_identity_;
   long written_to_ = -1;  // where the last entry written ended; -1: unknown
   std::map<std::string, AliasList> alias_lists_;
+  std::set<int> not_repointed_;
 };
 
 bool Executor::run() {
@@ -467,9 +489,11 @@ void Executor::write_alias_lists() {
 
 void Executor::repoint(const Step& step) {
   store::EntryHandle alias(boards_);
-  if (alias.load(step.board, step.number, false) != 0) return;
-  alias.entry().alias_number = static_cast<std::int16_t>(step.to);
-  alias.write();
+  if (alias.load(step.board, step.number, false) == 0) {
+    alias.entry().alias_number = static_cast<std::int16_t>(step.to);
+    if (alias.write() == 0) return;
+  }
+  not_repointed_.insert(step.board);
 }
 
 bool Executor::settle(const Step& step) {
@@ -512,6 +536,12 @@ bool changes_nothing(const CompactionPlan& plan, std::int64_t header_size) {
   });
 }
 
+// Whether the run's moves of a list's lines can read it: otherwise they work
+// on the file itself.
+bool readable_or_missing(const std::string& path) {
+  return platform::File::open(path, platform::Intent::read) != nullptr || !file_exists(path);
+}
+
 // The files the plan changes, for the journal: first every file whose bytes
 // are kept (or that is not there yet), then the renames in the order of the
 // run, so that undoing them last to first finds each file where the later
@@ -531,15 +561,20 @@ void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
   const store::FileBoardRecord& board = boards[plan.board];
   const std::string header = store::file_header_path(board);
   keep(store::file_board_path(board, "FHEADER.BAK"), KeepAs::link);
-  keep(header, KeepAs::link);
+  // Replaced whole, never renamed: an earlier board of the command that
+  // re-pointed its entries has kept it already.
+  if (planned.insert(header).second) journal.keep_once(header, KeepAs::link);
   journal.absent(scratch_path_of(header));
   for (const char* name : kIndexFiles) keep(store::file_board_path(board, name), KeepAs::link);
-  // An alias list is written in place: kept as a copy, with the scratch file
-  // of its rewrite; one renamed onto by the run is kept where it was too.
+  // An alias list that is there is rewritten whole as a new file, so its
+  // old file is kept as a second name, with the scratch file of its rewrite;
+  // one renamed onto by the run is kept where it was too. One that cannot be
+  // read is kept as a copy, which refuses the run as before: its moves would
+  // work on the file itself.
   std::map<std::string, std::string> renamed_from;
   auto keep_list = [&](const std::string& path) {
     if (planned.contains(path)) return;
-    keep(path, KeepAs::copy);
+    keep(path, readable_or_missing(path) ? KeepAs::link : KeepAs::copy);
     journal.absent(scratch_path_of(path));
   };
   std::vector<std::pair<std::string, std::string>> renames;
@@ -561,13 +596,28 @@ void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
         keep_list(step.path);
         break;
       case Kind::repoint:
-        keep(store::file_header_path(boards[step.board]), KeepAs::copy);
+        // Written in place, and never renamed: the command's undo gives it
+        // back from the copy kept when the command first planned it.
+        if (const std::string other = store::file_header_path(boards[step.board]);
+            planned.insert(other).second)
+          journal.keep_once(other, KeepAs::copy);
         break;
       default:
         break;
     }
   }
   for (const auto& [from, to] : renames) journal.rename(from, to);
+}
+
+// What a run did to the header files: its own board's is new, and the
+// entries of the other boards it re-pointed stand for their new numbers (a
+// board where one could not be written is read again).
+void remember_run(KnownEntries& known, const CompactionPlan& plan,
+                  const std::set<int>& not_repointed) {
+  known.forget(plan.board);
+  for (const Step& step : plan.steps)
+    if (step.kind == Kind::repoint) known.repoint(step.board, step.number, step.to);
+  for (int board : not_repointed) known.forget(board);
 }
 
 // The boards other than the plan's own whose files its steps change.
@@ -582,7 +632,8 @@ std::set<int> other_boards_changed(const CompactionPlan& plan) {
 }  // namespace
 
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
-                                    engine::Reporter& report, RunJournal* batch) {
+                                    engine::Reporter& report, RunJournal* batch,
+                                    KnownEntries* known) {
   store::FileBoardRecord& board = boards[board_number];
   // The home's lock keeps the other programs out, and the journal refuses to
   // begin while another process has one of the files open: the run is the
@@ -605,7 +656,7 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   // Everything the run does, found before it begins: the journal keeps the
   // files its steps change, and the run takes exactly its steps.
   CompactionPlan plan;
-  Planner(boards, board_number, plan).plan(entries);
+  Planner(boards, board_number, plan, known).plan(entries);
   if (changes_nothing(plan, platform::file_state(path).size)) {
     // Shown as a run goes, and no file changes: the journal of the run
     // before, the one an undo gives back, stays.
@@ -635,6 +686,7 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
       platform::keep_copy(path, backup, platform::Keep::link_when_possible, &journal.transaction());
   // A run that fails part-way takes itself back.
   auto taken_back = [&] {
+    if (known != nullptr) *known = KnownEntries{};
     const bool back = take_back_failed_run(journal, report);
     store::scan_file_entries(board);
     return back ? CompactionResult::failed : CompactionResult::failed_kept;
@@ -659,7 +711,9 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
   // Header files of other boards change in place (aliases re-pointed): the
   // run's transaction makes them durable once, at its end.
   for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(false);
-  bool done = Executor(boards, report, plan, *new_entries, journal.transaction()).run();
+  Executor executor(boards, report, plan, *new_entries, journal.transaction());
+  bool done = executor.run();
+  if (known != nullptr && done) remember_run(*known, plan, executor.not_repointed());
   for (int b = 0; b < store::kBoardCount; ++b) boards[b].header_stream.set_commit_on_close(true);
   // A board without entries has had its notice; its run is over all the same.
   const bool finished = done || entries.empty();
@@ -697,7 +751,7 @@ CompactionResult compact_file_board(store::FileBoardTree& boards, int board_numb
 }
 
 std::optional<engine::Message> plan_compaction(const store::FileBoardTree& boards, int board_number,
-                                               CompactionPlan& plan) {
+                                               CompactionPlan& plan, KnownEntries* known) {
   const store::FileBoardRecord& board = boards[board_number];
   std::vector<store::FileEntry> entries;
   const std::string path = store::file_header_path(board);
@@ -709,7 +763,7 @@ std::optional<engine::Message> plan_compaction(const store::FileBoardTree& board
     }
     return Message{Code::cannot_open, {store::file_board_path_shown(board, "FHEADER.DAT")}};
   }
-  Planner(boards, board_number, plan).plan(entries);
+  Planner(boards, board_number, plan, known).plan(entries);
   return std::nullopt;
 }
 
@@ -740,9 +794,10 @@ CompactionForecast forecast_of(const CompactionPlan& plan) {
 }
 
 std::optional<engine::Message> forecast_compaction(const store::FileBoardTree& boards,
-                                                   int board_number, CompactionForecast& forecast) {
+                                                   int board_number, CompactionForecast& forecast,
+                                                   KnownEntries* known) {
   CompactionPlan plan;
-  if (auto problem = plan_compaction(boards, board_number, plan)) return problem;
+  if (auto problem = plan_compaction(boards, board_number, plan, known)) return problem;
   if (plan.no_entries) return Message{Code::no_files, {}};
   forecast = forecast_of(plan);
   return plan.problem;

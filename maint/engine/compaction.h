@@ -14,6 +14,7 @@
 // go to the reporter.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,14 +34,33 @@ enum class CompactionResult {
   failed_kept,  // stopped part-way, and a file could not be put back: the journal stands
 };
 
+// The entries of file boards' header files as the runs of a command have
+// left them so far: a command over several boards reads each board's file
+// once for all its boards' plans, instead of once for every board whose
+// aliases reach it. The runs keep it up to date with what they change.
+class KnownEntries {
+ public:
+  // The entries of the board's header file (none when it cannot be read).
+  const std::vector<store::FileEntry>& of(const store::FileBoardTree& boards, int board);
+  void forget(int board) { boards_.erase(board); }
+  // The alias entry (board, number) of a known board now stands for `to`.
+  void repoint(int board, int number, int to);
+
+ private:
+  std::map<int, std::vector<store::FileEntry>> boards_;
+};
+
 // For a board that is no tree; the caller has made sure that no unfinished
 // run stands.
 // With `batch`, the board is one of a command's: its changes join that
 // journal, which the command finishes after its last board (a failure takes
 // back every board of it).
 class RunJournal;
+// `known`: the command's entries of the boards, which the run uses and
+// keeps up to date.
 CompactionResult compact_file_board(store::FileBoardTree& boards, int board_number,
-                                    engine::Reporter& report, RunJournal* batch = nullptr);
+                                    engine::Reporter& report, RunJournal* batch = nullptr,
+                                    KnownEntries* known = nullptr);
 
 // What a compaction of the board does, as lines of a report: derived from
 // its plan.
@@ -105,13 +125,14 @@ struct CompactionPlan {
 // The plan of the board's compaction, or the problem that keeps it from
 // being made (the header file cannot be read).
 std::optional<engine::Message> plan_compaction(const store::FileBoardTree& boards, int board_number,
-                                               CompactionPlan& plan);
+                                               CompactionPlan& plan, KnownEntries* known = nullptr);
 
 // The plan as lines of a report.
 CompactionForecast forecast_of(const CompactionPlan& plan);
 
 // The problem the run would stop at (its error), or nothing and the forecast.
 std::optional<engine::Message> forecast_compaction(const store::FileBoardTree& boards,
-                                                   int board_number, CompactionForecast& forecast);
+                                                   int board_number, CompactionForecast& forecast,
+                                                   KnownEntries* known = nullptr);
 
 }  // namespace maint

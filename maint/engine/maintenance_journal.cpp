@@ -127,6 +127,15 @@ void RunJournal::keep(const std::string& path, KeepAs how) {
   planned_paths_.insert(path);
 }
 
+void RunJournal::keep_once(const std::string& path, KeepAs how) {
+  if (auto it = kept_once_.find(path); it != kept_once_.end()) {
+    planned_[it->second].written_in_place = true;
+    return;
+  }
+  kept_once_.emplace(path, planned_.size());
+  keep(path, how);
+}
+
 void RunJournal::absent(const std::string& path) {
   planned_.push_back({store::StepAction::absent, path, "", KeepAs::link});
   planned_paths_.insert(path);
@@ -293,6 +302,7 @@ bool RunJournal::keep_and_save(std::size_t from) {
 // A later board of a command that was refused: its plan and the steps made
 // of it go (kept copies it left are removed with the journal's folder).
 void RunJournal::forget_plan_from(std::size_t from) {
+  std::erase_if(kept_once_, [from](const auto& kept) { return kept.second >= from; });
   for (std::size_t i = from; i < planned_.size(); ++i) {
     planned_paths_.erase(planned_[i].path);
     if (!planned_[i].other.empty()) planned_paths_.erase(planned_[i].other);
@@ -322,9 +332,9 @@ bool RunJournal::finish() {
   std::vector<std::unique_ptr<platform::DirectoryHold>> holds = hold_directories_of_steps();
   for (std::size_t i = 0; i < journal_.steps.size(); ++i) {
     const store::JournalStep& step = journal_.steps[i];
-    const bool in_place =
-        planned_[i].action == store::StepAction::absent ||
-        (planned_[i].action == store::StepAction::restore && planned_[i].how == KeepAs::copy);
+    const bool in_place = planned_[i].action == store::StepAction::absent ||
+                          (planned_[i].action == store::StepAction::restore &&
+                           (planned_[i].how == KeepAs::copy || planned_[i].written_in_place));
     run_->adopt(step.path, in_place ? Contents::written : Contents::unchanged);
     if (step.action == store::StepAction::rename) run_->adopt(step.other, Contents::unchanged);
   }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,11 @@ class RunJournal {
   // The plan, in the order of the run.
   void keep(const std::string& path, KeepAs how);  // a missing file is planned as absent
   void absent(const std::string& path);
+  // A file that no step of the command renames: kept (`how`) when the
+  // command plans it first. A later board of the command that changes it
+  // again (in place, or replaced) needs nothing kept of its own, since
+  // undoing the command ends with the first.
+  void keep_once(const std::string& path, KeepAs how);
   void rename(const std::string& from, const std::string& to);
   // Whether a path is already planned (its first planning counts).
   bool planned(const std::string& path) const;
@@ -77,6 +83,7 @@ class RunJournal {
     store::StepAction action;
     std::string path, other;
     KeepAs how;
+    bool written_in_place = false;  // a later board of the command writes into it
   };
   std::string home_;
   bool check_files(std::size_t from);
@@ -92,6 +99,7 @@ class RunJournal {
   std::vector<Planned> planned_;
   int kept_count_ = 0;
   std::unordered_set<std::string> planned_paths_;
+  std::unordered_map<std::string, std::size_t> kept_once_;  // path -> its step in planned_
   store::Journal journal_;
   std::string problem_;
   // From begin: the one look for other holders of the files, and the run's

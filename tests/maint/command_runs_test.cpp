@@ -133,6 +133,33 @@ class CommandRuns : public MaintTest {
     return boards;
   }
 
+  // The last entry of the last of the boards that renumbers claims an alias
+  // list it has not, so that its compaction fails at its rename: the label
+  // of that board, or "" when none of them renumbers.
+  std::string fail_part_way(const std::vector<int>& boards) {
+    std::string board;
+    std::vector<store::FileEntry> entries;
+    for (auto place = boards.rbegin(); place != boards.rend() && board.empty(); ++place) {
+      const std::string dir = store::format("FILE/FILE%03d/", *place);
+      entries = entries_in(read(dir + "FHEADER.DAT"));
+      bool renumbers = false;
+      for (const store::FileEntry& e : entries) renumbers = renumbers || e.erased != 0;
+      if (renumbers && entries.back().alias_board == 0 && entries.back().erased == 0 &&
+          !exists(dir + store::format("FILE%04d.ALS", static_cast<int>(entries.size()))))
+        board = store::format("FILE%03d", *place);
+    }
+    if (board.empty()) return board;
+    entries.back().entry_flags |= store::entry_flags::has_aliases;
+    std::string bytes;
+    for (const store::FileEntry& e : entries) {
+      std::array<std::uint8_t, store::kFileEntrySize> record{};
+      store::encode_record(e, record);
+      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    write("FILE/" + board + "/FHEADER.DAT", bytes);
+    return board;
+  }
+
   kzgen::HomeSummary summary_;
 };
 
@@ -312,29 +339,8 @@ TEST_F(CommandRuns, AFileOpenedByAnotherProcessDuringTheRunStopsIt) {
 // back; the dry run foresees the failure and is refused with 3.
 // A run that fails part-way takes itself back and ends with exit code 4.
 TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
-  // The last entry of a board that renumbers claims an alias list it has not.
-  std::string board;
-  std::vector<store::FileEntry> entries;
-  for (int place : file_boards()) {
-    const std::string dir = store::format("FILE/FILE%03d/", place);
-    entries = entries_in(read(dir + "FHEADER.DAT"));
-    bool renumbers = false;
-    for (const store::FileEntry& e : entries) renumbers = renumbers || e.erased != 0;
-    if (renumbers && entries.back().alias_board == 0 && entries.back().erased == 0 &&
-        !exists(dir + store::format("FILE%04d.ALS", static_cast<int>(entries.size())))) {
-      board = store::format("FILE%03d", place);
-      break;
-    }
-  }
+  const std::string board = fail_part_way(file_boards());
   ASSERT_FALSE(board.empty());
-  entries.back().entry_flags |= store::entry_flags::has_aliases;
-  std::string bytes;
-  for (const store::FileEntry& e : entries) {
-    std::array<std::uint8_t, store::kFileEntrySize> record{};
-    store::encode_record(e, record);
-    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-  }
-  write("FILE/" + board + "/FHEADER.DAT", bytes);
 
   const Files before = snapshot(true), unjournaled = snapshot();
   const KzmRun dry = kzm("compact " + board + " --dry-run");
@@ -355,23 +361,42 @@ TEST_F(CommandRuns, ARunThatFailsPartWayEndsWithExitCodeFour) {
 // "compact --all" is one run: one undo gives back every board it changed,
 // and the undo record of the run before it is gone only once it changed one.
 // Boards whose aliases cross: a later board's compaction rewrites alias
-// lists that an earlier board of the same command renamed, and the one undo
-// still gives every list back.
+// lists that an earlier board of the same command renamed, and re-points
+// entries of boards compacted before it or after it. The command leaves what
+// the boards' compactions one by one leave, the one undo still gives every
+// file back, and so does a failure of its last board.
 TEST_F(CommandRuns, CompactAllWithCrossingAliasesIsUndoneWhole) {
   kzgen::Settings settings;
   settings.output_directory = tree_.path("crossing");
-  settings.boards = 4;
+  settings.boards = 6;
   settings.files = 100;
   settings.messages = 10;
   settings.text_bytes = 10000;
   settings.users = 10;
-  kzgen::generate_home(settings);
-  fs::remove_all(tree_.path("A"));
-  fs::copy(tree_.path("crossing/A"), tree_.path("A"), fs::copy_options::recursive);
+  const kzgen::HomeSummary crossing = kzgen::generate_home(settings);
+  auto start_over = [&] {
+    fs::remove_all(tree_.path("A"));
+    fs::copy(tree_.path("crossing/A"), tree_.path("A"), fs::copy_options::recursive);
+  };
+  start_over();
+  // The boards in the order of the list, which --all takes.
+  std::vector<int> boards;
+  for (const std::vector<int>& board : numbers_matching(kzm("list").out, "\\[FILE(\\d+)\\]"))
+    boards.push_back(board.front());
+  ASSERT_GE(boards.size(), 4u);
   const Files before = snapshot();
+  for (int board : boards) ASSERT_EQ(kzm(store::format("compact %d", board)).code, 0);
+  const Files one_by_one = snapshot();
+  start_over();
   ASSERT_EQ(kzm("compact --all").code, 0);
+  EXPECT_EQ(differences(snapshot(), one_by_one), std::vector<std::string>{});
   ASSERT_EQ(kzm("undo").code, 0);
   EXPECT_EQ(differences(snapshot(), before), std::vector<std::string>{});
+
+  ASSERT_FALSE(fail_part_way(boards).empty());
+  const Files failing = snapshot(true);
+  EXPECT_EQ(kzm("compact --all").code, 4);
+  EXPECT_EQ(differences(snapshot(true), failing), std::vector<std::string>{});
 }
 
 TEST_F(CommandRuns, CompactAllIsOneRunThatOneUndoGivesBack) {
