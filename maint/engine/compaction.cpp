@@ -422,11 +422,10 @@ bool Executor::apply(const Step& step) {
 }
 
 // A file of the new number left behind by an erased or dropped entry is
-// deleted first. The rename is tried first: it fails when such a file is
-// there (renames never replace), and when there is none, looking for it
-// would cost a search of the directory.
+// deleted first. Where the plan found none, the rename is tried first: it
+// fails when such a file is there after all (renames never replace).
 bool Executor::rename(const Step& step) {
-  if (platform::rename_file(step.path, step.other)) return true;
+  if (!step.removes_target && platform::rename_file(step.path, step.other)) return true;
   const std::string to_name = store::numbered_file_name(step.to, step.extension);
   if (file_exists(step.other) && !platform::remove_file(step.other))
     return fail({Code::cannot_remove, {to_name}});
@@ -579,14 +578,23 @@ void plan_journal(RunJournal& journal, const store::FileBoardTree& boards,
   };
   std::vector<std::pair<std::string, std::string>> renames;
   std::set<std::string> moved_on;  // the sources of the renames so far
+  std::set<std::string> lists_written;
+  for (const Step& step : plan.steps)
+    if (step.kind == Kind::alias_line) lists_written.insert(step.path);
   for (const Step& step : plan.steps) {
     switch (step.kind) {
       case Kind::rename:
         // A file left behind at the new number is removed by the run; one
         // that an earlier rename moves on is not there any more, and that
         // rename keeps it.
-        if (!planned.contains(step.other) && !moved_on.contains(step.other))
-          keep(step.other, KeepAs::link);
+        if (!planned.contains(step.other) && !moved_on.contains(step.other)) {
+          if (lists_written.contains(step.other)) {
+            keep(step.other, KeepAs::link);
+          } else {
+            planned.insert(step.other);
+            journal.keep_rename_target(step.other);
+          }
+        }
         moved_on.insert(step.path);
         renamed_from[step.other] = step.path;
         renames.emplace_back(step.path, step.other);

@@ -136,6 +136,11 @@ void RunJournal::keep_once(const std::string& path, KeepAs how) {
   keep(path, how);
 }
 
+void RunJournal::keep_rename_target(const std::string& path) {
+  keep(path, KeepAs::link);
+  planned_.back().rename_target = true;
+}
+
 void RunJournal::absent(const std::string& path) {
   planned_.push_back({store::StepAction::absent, path, "", KeepAs::link});
   planned_paths_.insert(path);
@@ -345,11 +350,12 @@ bool RunJournal::finish() {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     return false;
   }
-  for (store::JournalStep& step : journal_.steps) {
+  for (std::size_t i = 0; i < journal_.steps.size(); ++i) {
+    store::JournalStep& step = journal_.steps[i];
     step.end = platform::file_state(store::Journal::checked_path(step));
     // What the run wrote is told apart by its bytes too; a renamed file by
     // its size and time, which a rename keeps.
-    if (step.end.present && step.action != store::StepAction::rename)
+    if (step.end.present && step.action != store::StepAction::rename && !planned_[i].rename_target)
       step.end_checksum = platform::sample_checksum(step.path);
   }
   holds.clear();

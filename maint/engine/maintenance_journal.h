@@ -42,6 +42,10 @@ class RunJournal {
   // The plan, in the order of the run.
   void keep(const std::string& path, KeepAs how);  // a missing file is planned as absent
   void absent(const std::string& path);
+  // Where a rename of the run ends, and nothing else of the run writes:
+  // kept as a second name (or planned absent), and afterwards told apart, as
+  // the renamed file is, by its size and time.
+  void keep_rename_target(const std::string& path);
   // A file that no step of the command renames: kept (`how`) when the
   // command plans it first. A later board of the command that changes it
   // again (in place, or replaced) needs nothing kept of its own, since
@@ -84,6 +88,7 @@ class RunJournal {
     std::string path, other;
     KeepAs how;
     bool written_in_place = false;  // a later board of the command writes into it
+    bool rename_target = false;
   };
   std::string home_;
   bool check_files(std::size_t from);
