@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -417,7 +420,11 @@ void Transaction::adopt(int descriptor) {
     adopted_directories_.push_back(identity);
   }
   adopted_descriptors_.push_back(descriptor);
-  if (adopted_descriptors_.size() >= kMostAdopted) write_through_descriptors();
+  // A long run's files are written through in batches, so that it holds a
+  // bounded number open; its directories, one descriptor each, wait for the
+  // commit, which writes each through once.
+  if (adopted_descriptors_.size() - adopted_directories_.size() >= kMostAdopted)
+    write_through_descriptors(false);
 }
 
 bool Transaction::commit() {
@@ -952,6 +959,8 @@ namespace {
 // Written through once each in a pass, whoever named them.
 class DirectoriesDone {
  public:
+  DirectoriesDone() = default;
+  explicit DirectoriesDone(std::vector<std::pair<dev_t, ino_t>> done) : done_(std::move(done)) {}
   bool first_time(int fd) {
     struct stat status {};
     if (fstat(fd, &status) != 0) return true;
@@ -967,13 +976,42 @@ class DirectoriesDone {
 
 }  // namespace
 
+namespace {
+
+// Writes the files through, several at a time: the file system's journal
+// commit and the disk's cache flush that one write-through waits for then
+// serve the others too, instead of one after the other for each file. The
+// first error, or 0.
+int write_through_files(const std::vector<int>& files) {
+  constexpr std::size_t kAtOnce = 8;
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> first_error{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      if (fdatasync(files[i]) == 0 || errno == EINVAL) continue;
+      int none = 0;
+      first_error.compare_exchange_strong(none, errno);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    while (helpers.size() + 1 < std::min(kAtOnce, files.size())) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones there are do the rest.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return first_error;
+}
+
+}  // namespace
+
 // The files and directories handed over: the disk is started on all the
 // files first, so that the write-through of each finds its bytes under way
 // and the file system's journal commits many of them at once.
-bool Transaction::write_through_descriptors() {
+bool Transaction::write_through_descriptors(bool with_directories) {
   std::vector<int> descriptors = std::move(adopted_descriptors_);
   adopted_descriptors_.clear();
-  adopted_directories_.clear();
   DirectoriesDone done;
   std::vector<bool> directory(descriptors.size(), false);
   for (std::size_t i = 0; i < descriptors.size(); ++i) {
@@ -981,12 +1019,15 @@ bool Transaction::write_through_descriptors() {
     directory[i] = fstat(descriptors[i], &status) == 0 && S_ISDIR(status.st_mode);
     if (!directory[i]) sync_file_range(descriptors[i], 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  int error = 0;
+  std::vector<int> files;
+  for (std::size_t i = 0; i < descriptors.size(); ++i)
+    if (!directory[i]) files.push_back(descriptors[i]);
+  int error = write_through_files(files);
   for (std::size_t i = 0; i < descriptors.size(); ++i) {
-    if (error == 0 && !directory[i] && fdatasync(descriptors[i]) != 0 && errno != EINVAL)
-      error = errno;
-  }
-  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    if (directory[i] && !with_directories) {
+      adopted_descriptors_.push_back(descriptors[i]);
+      continue;
+    }
     if (error == 0 && directory[i] && done.first_time(descriptors[i]) &&
         fsync(descriptors[i]) != 0 && errno != EINVAL)
       error = errno;
@@ -1000,7 +1041,9 @@ bool Transaction::write_through_adopted() {
   if (should_fail(Operation::commit))
     return fail(FileProblem::failed, adopted_.empty() ? "" : adopted_.front().path, EIO);
   if (!write_through_descriptors() || failed()) return false;
-  DirectoriesDone done;
+  // The directories written through with the descriptors are done.
+  DirectoriesDone done(std::move(adopted_directories_));
+  adopted_directories_.clear();
   if (adopted_.empty()) return true;
   std::vector<AdoptedDirectory> directories;
   std::unordered_set<std::string> seen;
@@ -1020,13 +1063,8 @@ bool Transaction::write_through_adopted() {
   bool synced = true;
   int error = 0;
   auto write_through_piece = [&] {
-    for (int fd : piece) {
-      if (synced && fdatasync(fd) != 0 && errno != EINVAL) {
-        synced = false;
-        error = errno;
-      }
-      close(fd);
-    }
+    if (synced && (error = write_through_files(piece)) != 0) synced = false;
+    for (int fd : piece) close(fd);
     piece.clear();
   };
   for (const AdoptedDirectory& directory : directories) {

@@ -150,7 +150,8 @@ class Transaction {
   void discard_staged();
   bool commit_part();
   bool write_through_adopted();
-  bool write_through_descriptors();
+  // Without directories: the files only; the directories stay adopted.
+  bool write_through_descriptors(bool with_directories = true);
   bool write_undo_record();
   void remove_undo_record();
   void remove_old_bytes();
