@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -1046,14 +1047,13 @@ bool Transaction::write_through_adopted() {
   adopted_directories_.clear();
   if (adopted_.empty()) return true;
   std::vector<AdoptedDirectory> directories;
+  std::unordered_map<std::string, std::size_t> directory_at;  // in `directories`
   std::unordered_set<std::string> seen;
   for (const Adopted& adopted : adopted_) {
-    const std::string directory = dos_directory_of(adopted.path);
-    auto it = std::find_if(directories.begin(), directories.end(),
-                           [&](const AdoptedDirectory& d) { return d.dos_path == directory; });
-    if (it == directories.end()) it = directories.insert(directories.end(), {directory, {}});
+    auto [at, fresh] = directory_at.try_emplace(dos_directory_of(adopted.path), directories.size());
+    if (fresh) directories.push_back({at->first, {}});
     if (adopted.contents == Contents::written && seen.insert(adopted.path).second)
-      it->written.push_back(dos_name_of(adopted.path));
+      directories[at->second].written.push_back(dos_name_of(adopted.path));
   }
   // The files in pieces: the disk is started on every file of a piece
   // first, so that the write-through of each that follows finds its bytes

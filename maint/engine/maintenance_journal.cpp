@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "maint/engine/maintenance_texts.h"
@@ -350,9 +351,14 @@ bool RunJournal::finish() {
     problem_ = store::format(kCannotWrite, store::journal_path(home_).c_str());
     return false;
   }
+  // A file where a rename ends is named by two steps: measured once.
+  std::unordered_map<std::string, platform::FileState> measured;
   for (std::size_t i = 0; i < journal_.steps.size(); ++i) {
     store::JournalStep& step = journal_.steps[i];
-    step.end = platform::file_state(store::Journal::checked_path(step));
+    const std::string& path = store::Journal::checked_path(step);
+    auto [known, fresh] = measured.try_emplace(path);
+    if (fresh) known->second = platform::file_state(path);
+    step.end = known->second;
     // What the run wrote is told apart by its bytes too; a renamed file by
     // its size and time, which a rename keeps.
     if (step.end.present && step.action != store::StepAction::rename && !planned_[i].rename_target)
