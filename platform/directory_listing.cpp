@@ -100,6 +100,9 @@ struct Listing {
 
 std::vector<Listing> listings;
 std::vector<std::unique_ptr<Held>> held_directories;
+// The holds by their DOS prefix (those that have one); the first hold of a
+// prefix answers, as in the order of holding.
+std::unordered_map<std::string, const Held*> held_by_dos_prefix;
 std::uint64_t use_count = 0;
 std::size_t reads = 0;
 
@@ -210,12 +213,17 @@ bool hold(Held held) {
     return false;
   }
   held_directories.push_back(std::make_unique<Held>(std::move(held)));
+  const Held* added = held_directories.back().get();
+  if (!added->dos_prefix.empty()) held_by_dos_prefix.try_emplace(added->dos_prefix, added);
   return true;
 }
 
 void release(const std::string& key) {
   for (auto at = held_directories.begin(); at != held_directories.end(); ++at) {
     if ((*at)->key != key) continue;
+    if (const auto indexed = held_by_dos_prefix.find((*at)->dos_prefix);
+        indexed != held_by_dos_prefix.end() && indexed->second == at->get())
+      held_by_dos_prefix.erase(indexed);
     ::close((*at)->fd);
     held_directories.erase(at);
     return;
@@ -229,8 +237,14 @@ const Held* held_by_key(const std::string& key) {
 }
 
 const Held* held_by_prefix(std::string_view dos_path) {
-  for (const std::unique_ptr<Held>& held : held_directories)
-    if (!held->dos_prefix.empty() && dos_path.starts_with(held->dos_prefix)) return held.get();
+  // A command over many boards holds every board's directory: the prefixes
+  // the path could start with, each up to a separator byte, are looked up
+  // from the longest, instead of every hold being compared.
+  for (std::size_t end = dos_path.size(); end > 0; --end) {
+    if (dos_path[end - 1] != '\\' && dos_path[end - 1] != '/') continue;
+    const auto found = held_by_dos_prefix.find(std::string(dos_path.substr(0, end)));
+    if (found != held_by_dos_prefix.end()) return found->second;
+  }
   return nullptr;
 }
 

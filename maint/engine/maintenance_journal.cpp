@@ -248,6 +248,11 @@ bool RunJournal::check_files(std::size_t from) {
   // One look serves the run: the saves that follow answer from it. The
   // watch begins first, so that an open just after the look is seen too.
   if (!openers_) openers_ = std::make_unique<platform::OpenWatch>();
+  // A later board of a command: the opens of the boards before it are read
+  // now (an other's answer is kept for finish), so that the kernel's queue,
+  // which this run's own opens fill, stays as short as one board's.
+  else
+    openers_->other_opener();
   for (std::size_t i = from; i < planned_.size(); ++i)
     for (const std::string* path : {&planned_[i].path, &planned_[i].other})
       if (!path->empty()) openers_->watch(*path);
