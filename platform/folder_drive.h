@@ -69,6 +69,8 @@ class FolderDrive final : public Drive {
   InputFile read_input_start(const DrivePath& path, std::size_t count) const override;
 
  private:
+  int open_input(const DrivePath& path, std::size_t max_bytes, std::size_t& size,
+                 InputFile& input) const;
   // The key under which paths in the directory `rest` are resolved, or ""
   // for one whose files are not remembered.
   std::string directory_key(std::string_view rest) const;

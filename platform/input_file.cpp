@@ -100,18 +100,23 @@ InputProblem FolderDrive::check_input_file(const DrivePath& path, std::size_t ma
   return look_at(resolve_host(path), max_bytes, size);
 }
 
-InputFile FolderDrive::read_input_file(const DrivePath& path, std::size_t max_bytes) const {
-  const std::string_view dos_path = path.dos;
-  InputFile input;
-  std::size_t size = 0;
+// The file looked at (no larger than `max_bytes`) and opened for reading, its
+// size then in `size`; -1 with the problem in `input` otherwise.
+int FolderDrive::open_input(const DrivePath& path, std::size_t max_bytes, std::size_t& size,
+                            InputFile& input) const {
   const HostPath host = resolve_host(path);
   input.problem = look_at(host, max_bytes, size);
-  if (input.problem != InputProblem::none) return input;
-  const int descriptor = open_for_reading(dos_path, host);
-  if (descriptor < 0) {
-    input.problem = InputProblem::unreadable;
-    return input;
-  }
+  if (input.problem != InputProblem::none) return -1;
+  const int descriptor = open_for_reading(path.dos, host);
+  if (descriptor < 0) input.problem = InputProblem::unreadable;
+  return descriptor;
+}
+
+InputFile FolderDrive::read_input_file(const DrivePath& path, std::size_t max_bytes) const {
+  InputFile input;
+  std::size_t size = 0;
+  const int descriptor = open_input(path, max_bytes, size, input);
+  if (descriptor < 0) return input;
   // One byte more than it had tells a file that grew since it was looked at;
   // it is read again up to the limit. A regular file reads the same whether
   // or not the descriptor blocks.
@@ -135,17 +140,10 @@ InputFile FolderDrive::read_input_file(const DrivePath& path, std::size_t max_by
 }
 
 InputFile FolderDrive::read_input_start(const DrivePath& path, std::size_t count) const {
-  const std::string_view dos_path = path.dos;
   InputFile input;
   std::size_t size = 0;
-  const HostPath host = resolve_host(path);
-  input.problem = look_at(host, SIZE_MAX, size);
-  if (input.problem != InputProblem::none) return input;
-  const int descriptor = open_for_reading(dos_path, host);
-  if (descriptor < 0) {
-    input.problem = InputProblem::unreadable;
-    return input;
-  }
+  const int descriptor = open_input(path, SIZE_MAX, size, input);
+  if (descriptor < 0) return input;
   input.bytes.resize(count);
   std::size_t got = 0;
   const bool read = read_into(descriptor, input.bytes, got);
