@@ -18,6 +18,7 @@
 #include "maint_fixture.h"
 #include "platform/encoding.h"
 #include "platform/home_lock.h"
+#include "platform/open_watch.h"
 #include "store/file_entry.h"
 #include "store/format.h"
 #include "store/message_header.h"
@@ -310,6 +311,7 @@ TEST_F(CommandRuns, ALockedHomeOrAnUnfinishedRunIsRefusedWithExitCodeThree) {
 // look for holders at its start) stops the run before it commits, naming the
 // process; the run is then taken back.
 TEST_F(CommandRuns, AFileOpenedByAnotherProcessDuringTheRunStopsIt) {
+  if (!platform::OpenWatch().active()) GTEST_SKIP() << "the kernel grants no watch of opens here";
   const Files before = snapshot();
   const std::string header =
       store::format("A:\\FILE\\FILE%03d\\FHEADER.DAT", file_boards().front());
@@ -319,13 +321,11 @@ TEST_F(CommandRuns, AFileOpenedByAnotherProcessDuringTheRunStopsIt) {
                             store::JournalOperation::compaction));
   std::ofstream(host_path(header), std::ios::binary | std::ios::trunc) << "half written";
   int reader_pid = 0;
-  bool finished = true;
   {
     const testing_support::FileHolder reader(host_path(header));
     reader_pid = reader.pid();
-    finished = journal.finish();
+    EXPECT_FALSE(journal.finish());
   }
-  if (finished) GTEST_SKIP() << "the kernel grants no watch of opens here";
   EXPECT_NE(
       journal.problem().find(store::format("を実行中に maint_tests (%d) が開きました", reader_pid)),
       std::string::npos)
